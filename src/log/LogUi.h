@@ -1,0 +1,36 @@
+// The small interfaces of the log file manager: the open-file dialog, the log's menu entries and toolbar
+// buttons, and the external editor.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace q7400 {
+
+struct FileChooserRequest {
+    std::string title;
+    std::string filter;          // "Log Files (*.LOG)|*.log|All Files (*.*)|*.*"
+    std::string initialDir;
+    std::string proposedName;    // without extension
+    std::string defaultExtension = "LOG";
+};
+
+class FileChooser {
+public:
+    virtual ~FileChooser() = default;
+    // The chosen path, or nothing when the user cancelled.
+    virtual std::optional<std::string> chooseFile(const FileChooserRequest& request) = 0;
+};
+
+class LogControls {
+public:
+    virtual ~LogControls() = default;
+    // Log open: "&Open Log File..." and CreateLogFile disabled, "&Close Log File" and CloseLogFile enabled;
+    // log closed: the reverse.
+    virtual void setLogOpen(bool open) = 0;
+    virtual void setEditEnabled(bool enabled) = 0;
+    // Opens the file in the user's editor without waiting; false when none could be started.
+    virtual bool openInEditor(const std::string& path) = 0;
+};
+
+}  // namespace q7400

@@ -1,0 +1,40 @@
+#include "settings/Clock.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace q7400 {
+
+namespace {
+
+std::tm nowTm() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+std::string format(const char* fmt) {
+    std::tm tm = nowTm();
+    char buf[128];
+    std::size_t n = std::strftime(buf, sizeof buf, fmt, &tm);
+    return std::string(buf, n);
+}
+
+}  // namespace
+
+LocalTime SystemClock::localTime() const {
+    std::tm tm = nowTm();
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string SystemClock::timeText() const { return format("%X"); }
+std::string SystemClock::dateText() const { return format("%x"); }
+std::string SystemClock::dateTimeText() const { return format("%c"); }
+
+std::int64_t SystemClock::monotonicMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace q7400
