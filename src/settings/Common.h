@@ -62,6 +62,7 @@ struct MainState {
     std::int64_t MessageCount = 0;  // counted past 32767 without overflow
     bool TrimmingView = false;
     int CrLfState = 0;
+    std::string ApplicationTitle = "Q7400";  // built by UpdateCaption; also used by the log file manager
     // serial connection
     std::string StatusText;
     bool MemEnabled = false;

@@ -1,0 +1,16 @@
+// The two calls the receive pipeline makes into the device link: the memory buttons are enabled when a status
+// frame completes, and the START banner is written at the first decoded frame of the run.
+#pragma once
+
+namespace q7400 {
+
+class LinkEvents {
+public:
+    virtual ~LinkEvents() = default;
+    // Sets MemEnabled and the enabled state of the sixteen memory buttons and Init.
+    virtual void EnableMemoryButtons(bool enabled) = 0;
+    // Writes the START (true) or STOP (false) banner to the view and the log.
+    virtual void WriteBanner(bool start) = 0;
+};
+
+}  // namespace q7400

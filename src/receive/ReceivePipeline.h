@@ -1,0 +1,120 @@
+// The receive pipeline: turns received chunks into display text, cuts out and decodes status frames, renders
+// the text with line assembly, time stamps, markers and keywords into the terminal view and the log, and
+// feeds the "Text" panel, the SYNOP component and the printer. Runs on the UI thread, one chunk at a time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "link/ParameterTables.h"
+#include "log/LogFileManager.h"
+#include "receive/Keywords.h"
+#include "receive/LinkEvents.h"
+#include "receive/RxState.h"
+#include "receive/StatusFrame.h"
+#include "receive/Ui.h"
+#include "settings/Clock.h"
+#include "settings/Common.h"
+
+namespace q7400 {
+
+// The interfaces the pipeline draws on, owned by the window (or by a test).
+struct ReceiveUi {
+    TerminalView& view;
+    StatusPanels& panels;
+    WindowShell& shell;
+    ModeList& modes;
+    SynopFeed& synop;
+    PrinterOut& printer;
+};
+
+// The run-time records the pipeline reads and writes, owned by the composition root.
+struct ReceiveRecords {
+    OptionRecord& options;
+    MainState& main;
+    RxState& rx;
+    ParameterTables& tables;
+    KeywordTable& keywords;
+};
+
+class ReceivePipeline {
+public:
+    // Collection of a status frame is abandoned once this many bytes were collected without a frame.
+    static constexpr std::size_t kMaxFrameCollection = 4096;
+    // The view is emptied at the start of a line once it holds more characters than this.
+    static constexpr std::size_t kMaxViewLength = 32767;
+
+    ReceivePipeline(ReceiveRecords records, ReceiveUi ui, const Clock& clock, LinkEvents& link, LogFileManager& log);
+
+    // One received chunk, as read from the port. Zero bytes are skipped. Everything logged while it is handled
+    // has reached the OS when it returns.
+    void Process(std::string_view bytes);
+    // The port was closed (or collection is otherwise given up): the collected frame text is released as
+    // ordinary received text and InFrame is cleared.
+    void AbandonFrame();
+
+    // The display form of one received byte, through the line-end machine (CrLfState).
+    std::string ConvertChar(unsigned char c);
+    // The version-checked frame search over FrameBuffer; shows the "PROM Version" warning for a complete frame
+    // whose form contradicts PromVers.
+    FrameLocation LocateStatusFrame(std::string_view frameBuffer);
+    void DecodeStatusFrame(std::string_view frame, std::ptrdiff_t r);
+    // Sets a panel to frame[start .. start+length-1] (1-based), spaces trimmed at both ends.
+    void SetPanelFromFrame(std::string_view key, Bar bar, std::string_view frame, std::ptrdiff_t start,
+                           std::ptrdiff_t length);
+
+    // Rebuilds the application title from PromVers (re-read from the store) and AutoStatus, and sets the
+    // caption to it.
+    void UpdateCaption();
+    const std::string& ApplicationTitle() const { return rec_.main.ApplicationTitle; }
+
+    // Renders (and consumes) buffer, or with reset only resets the renderer's state.
+    void RenderText(std::string& buffer, bool reset);
+    void StartNewLine();
+    void WriteTimeStamp();
+    std::string TimeStampText() const;
+    void WritePlainText(std::string& text);
+    void WriteHighlighted(std::string_view text, Colour colour);
+    void WriteNewMsgBanner();
+    void WriteEndMsgBanner(bool countIt);
+
+    // Refills the mode list and rebuilds the marker entries and the stored keywords.
+    void BuildMarkerTable();
+
+private:
+    void renderChar(char cur);
+    bool scan(char cur);  // true when a completion ended the character
+    void keywordCompletion(MarkerEntry& e);
+    void messageCompletion(MarkerEntry& e);
+    void commonEnd(MarkerEntry& e);
+    void refreshScanMasks();
+    void releaseFrameText(const std::string& raw);
+    void handleText(std::string& raw, std::string& display);
+    void convertInto(std::string_view raw, std::string& display);
+    std::string separatorText(const char* words) const;
+
+    ReceiveRecords rec_;
+    ReceiveUi ui_;
+    const Clock& clock_;
+    LinkEvents& link_;
+    LogFileManager& log_;
+
+    // Quick skip for the scan: entries whose first character is each byte, entries part-way through a match,
+    // and full-word entries (which may complete on a word end whatever their position).
+    std::array<std::uint32_t, 256> firstCharMask_{};
+    std::uint32_t inProgressMask_ = 0;
+    std::uint32_t fullWordMask_ = 0;
+    std::uint32_t presentMask_ = 0;
+    std::array<std::string, kKeywordEntries> maskTexts_{};
+    std::array<int, kKeywordEntries> maskModes_{};
+    std::string raw_;
+    std::string display_;
+};
+
+// Removes every occurrence of c from text.
+void RemoveChar(std::string& text, char c);
+
+}  // namespace q7400
