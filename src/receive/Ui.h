@@ -19,6 +19,9 @@ public:
     virtual void append(std::string_view text, Colour colour, bool bold) = 0;
     // Append text keeping the attributes of the previous insertion.
     virtual void appendKeepAttributes(std::string_view text) = 0;
+    // Sets the colour and boldness that the next appendKeepAttributes takes, inserting nothing. The default
+    // goes through an empty append; a view that drops empty appends overrides it.
+    virtual void setAttributes(Colour colour, bool bold) { append(std::string_view{}, colour, bold); }
     // Number of characters in the view.
     virtual std::size_t length() const = 0;
     // Replace the whole text by nothing.

@@ -85,4 +85,13 @@ struct MainState {
     bool TargetFound = false;
 };
 
+// The sixteen memories' table indices (MemMode into ModeNames, MemSpeed into SpeedNames, MemShift into
+// ShiftNames, MemMark into MarkNames); 17 slots, 0 to 15 used. Written by LoadMemories, read by RecallMemory.
+struct Memories {
+    std::array<std::int16_t, 17> MemMode{};
+    std::array<std::int16_t, 17> MemSpeed{};
+    std::array<std::int16_t, 17> MemShift{};
+    std::array<std::int16_t, 17> MemMark{};
+};
+
 }  // namespace q7400

@@ -1,0 +1,95 @@
+// The serial port on QSerialPort: maps "COM"n to a device, applies the settings string and the four flow
+// controls, hands received bytes and line errors to the link as serial events, and closes cleanly (once) when
+// the device vanishes while open.
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "link/Device.h"
+
+namespace q7400 {
+
+class QtSerialPort final : public QObject, public SerialPort {
+    Q_OBJECT
+public:
+    // The driver's line error counters (TIOCGICOUNT).
+    struct ErrorCounts {
+        std::uint32_t frame = 0;
+        std::uint32_t overrun = 0;
+        std::uint32_t bufOverrun = 0;
+        std::uint32_t parity = 0;
+    };
+    // Reads the counters of the open device (its file descriptor); nothing when the device cannot count,
+    // after which it is not asked again until the next opening.
+    using CountSource = std::function<std::optional<ErrorCounts>(int fd)>;
+
+    explicit QtSerialPort(std::string portPrefix = "COM", QObject* parent = nullptr);
+    ~QtSerialPort() override;
+
+    // Where serial events go; none until set.
+    void setEventSink(SerialEvents* sink) { sink_ = sink; }
+    // Replaces the TIOCGICOUNT reader (tests inject counts this way).
+    void setErrorCountSource(CountSource source) { countSource_ = std::move(source); }
+
+    bool open(std::string& error) override;
+    void close() override;
+    bool isOpen() const override;
+    bool write(std::string_view bytes) override;
+    std::string read(std::size_t maxBytes) override;
+    std::size_t bytesAvailable() const override;
+    int portNumber() const override { return portNumber_; }
+    bool setPortNumber(int number, std::string& error) override;
+    std::string settings() const override;
+    bool setSettings(std::string_view settings, std::string& error) override;
+    int handshaking() const override { return handshaking_; }
+    bool setHandshaking(int mode, std::string& error) override;
+    std::string deviceDescription() const override;
+    int ProbePort(std::string_view name, std::string* reason) override;
+
+    // The device path of the open port ("" while closed).
+    const std::string& openDevice() const { return openPath_; }
+
+    // Parses "speed,parity,data,stop"; false for a string the port refuses.
+    struct LineSettings {
+        std::int32_t speed = 9600;
+        char parity = 'n';  // e o n m s
+        int dataBits = 8;
+        int stopBits = 1;
+    };
+    static bool ParseSettings(std::string_view text, LineSettings& out, std::string& error);
+
+private:
+    bool applyLineSettings(std::string& error);
+    bool applyFlowControl(std::string& error);
+    void onReadyRead();
+    void onError(QSerialPort::SerialPortError error);
+    void onSecond();
+    void pollErrorCounts();
+    void raise(int event);
+    void lose(const std::string& reason);
+    void drain();
+
+    QSerialPort port_;
+    QTimer second_;
+    SerialEvents* sink_ = nullptr;
+    CountSource countSource_;
+    std::string prefix_;
+    int portNumber_ = 1;
+    LineSettings line_;
+    int handshaking_ = 0;
+    std::string openPath_;
+    std::string held_;  // bytes read from the driver and not yet taken by the link
+    bool countsUsable_ = false;
+    ErrorCounts lastCounts_;
+    bool losing_ = false;         // a loss is being handled; further errors are ignored
+    bool receivePosted_ = false;  // a receive event for input still waiting is queued
+};
+
+}  // namespace q7400
