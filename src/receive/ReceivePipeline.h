@@ -91,9 +91,10 @@ private:
     void messageCompletion(MarkerEntry& e);
     void commonEnd(MarkerEntry& e);
     void refreshScanMasks();
-    void releaseFrameText(const std::string& raw);
-    void handleText(std::string& raw, std::string& display);
+    void appendConverted(unsigned char c, std::string& out);
     void convertInto(std::string_view raw, std::string& display);
+    void handleText(std::string& raw, std::string& display);
+    void releaseCollected();
     std::string separatorText(const char* words) const;
 
     ReceiveRecords rec_;
@@ -108,8 +109,7 @@ private:
     std::uint32_t inProgressMask_ = 0;
     std::uint32_t fullWordMask_ = 0;
     std::uint32_t presentMask_ = 0;
-    std::array<std::string, kKeywordEntries> maskTexts_{};
-    std::array<int, kKeywordEntries> maskModes_{};
+    std::array<int, kKeywordEntries> firstChar_{};  // first byte of each entry's text, -1 for none
     std::string raw_;
     std::string display_;
 };

@@ -28,6 +28,9 @@ struct FrameLocation {
     int prefixLength = 0;
     int trailerLength = 0;
     FrameForm form = FrameForm::None;
+    // The anchor checks passed ("/" and ":" in place, body position 6 a space or "I"): the form is known even
+    // while the frame is not complete.
+    bool anchored = false;
 };
 
 // Finds the frame anchored on the buffer's first "PRN=". A "PRN=" at position 116 or less (no room for the

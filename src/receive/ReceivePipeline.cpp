@@ -1,0 +1,686 @@
+#include "receive/ReceivePipeline.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "settings/Registry.h"
+
+namespace q7400 {
+
+namespace {
+
+constexpr char kSoh = '\x01';
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+
+std::string_view trimSpaces(std::string_view t) {
+    const std::size_t first = t.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = t.find_last_not_of(' ');
+    return t.substr(first, last - first + 1);
+}
+
+constexpr std::uint32_t bit(int index) {
+    return std::uint32_t{1} << index;
+}
+
+}  // namespace
+
+void RemoveChar(std::string& text, char c) {
+    text.erase(std::remove(text.begin(), text.end(), c), text.end());
+}
+
+ReceivePipeline::ReceivePipeline(ReceiveRecords records, ReceiveUi ui, const Clock& clock, LinkEvents& link,
+                                 LogFileManager& log)
+    : rec_(records), ui_(ui), clock_(clock), link_(link), log_(log) {
+    firstChar_.fill(-1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Stream processor
+
+void ReceivePipeline::appendConverted(unsigned char c, std::string& out) {
+    // Display form of the byte: control characters as "<code>", BEL as a beep when MesgBeeps is on.
+    char single = '\0';
+    bool isSingle = false;
+    char code[8];
+    std::size_t codeLen = 0;
+    if (c == 7) {
+        if (rec_.options.MesgBeeps) {
+            ui_.shell.beep();
+        } else {
+            code[0] = '<';
+            code[1] = '7';
+            code[2] = '>';
+            codeLen = 3;
+        }
+    } else if (c < 32 && c != 10 && c != 13) {
+        codeLen = static_cast<std::size_t>(std::snprintf(code, sizeof code, "<%u>", static_cast<unsigned>(c)));
+    } else {
+        single = static_cast<char>(c);
+        isSingle = true;
+    }
+    const bool isCr = isSingle && single == kCr;
+    const bool isLf = isSingle && single == kLf;
+    auto emitT = [&] {
+        if (isSingle) {
+            out.push_back(single);
+        } else {
+            out.append(code, codeLen);
+        }
+    };
+    // Line-end machine: CR LF becomes one CR; see CrLfState.
+    int& s = rec_.main.CrLfState;
+    switch (s) {
+        case 0:
+            if (isCr) {
+                s = 1;
+            } else {
+                emitT();
+            }
+            break;
+        case 1:
+            if (isCr) {
+                s = 2;
+            } else if (isLf) {
+                s = 0;
+                out.push_back(kCr);
+            } else {
+                s = 0;
+                emitT();
+            }
+            break;
+        case 2:
+            if (isCr) {
+                s = 0;
+                out.push_back(kCr);
+            } else if (isLf) {
+                s = 3;
+            } else {
+                s = 0;
+                emitT();
+            }
+            break;
+        default:  // 3
+            s = 0;
+            out.push_back(kCr);
+            if (isLf) {
+                out.push_back(kCr);
+            } else {
+                emitT();
+            }
+            break;
+    }
+}
+
+std::string ReceivePipeline::ConvertChar(unsigned char c) {
+    std::string out;
+    appendConverted(c, out);
+    return out;
+}
+
+void ReceivePipeline::convertInto(std::string_view raw, std::string& display) {
+    for (char ch : raw) {
+        appendConverted(static_cast<unsigned char>(ch), display);
+    }
+}
+
+void ReceivePipeline::Process(std::string_view bytes) {
+    LogFileManager::Batch batch(log_);
+    RxState& rx = rec_.rx;
+    MainState& main = rec_.main;
+
+    // Text collected for a frame whose collection was ended from outside (InFrame cleared) is released
+    // before anything newer.
+    if (!main.InFrame && !rx.FrameBuffer.empty()) {
+        releaseCollected();
+    }
+
+    raw_.clear();
+    display_.clear();
+    for (char ch : bytes) {
+        if (ch == '\0') {
+            continue;
+        }
+        raw_.push_back(ch);
+        appendConverted(static_cast<unsigned char>(ch), display_);
+    }
+
+    bool searchFrameStart = true;
+    if (main.InFrame) {
+        rx.FrameBuffer += raw_;
+        const FrameLocation loc = LocateStatusFrame(rx.FrameBuffer);
+        if (loc.r < 0) {
+            if (rx.FrameBuffer.size() <= kMaxFrameCollection) {
+                return;
+            }
+            // No frame within the bound: the collection is released as received text. A later SOH in it starts
+            // a new collection; the text before it is released.
+            std::string collected = std::move(rx.FrameBuffer);
+            rx.FrameBuffer.clear();
+            const std::size_t next = collected.find(kSoh, 1);
+            if (next != std::string::npos) {
+                rx.FrameBuffer = collected.substr(next);
+                collected.resize(next);
+                main.AutoStatus = true;
+                UpdateCaption();
+            } else {
+                main.InFrame = false;
+            }
+            raw_ = std::move(collected);
+            display_.clear();
+            convertInto(raw_, display_);
+            searchFrameStart = false;
+        } else {
+            link_.EnableMemoryButtons(true);
+            main.StatusText = kStatusConnected;
+            ui_.panels.setText(Bar::Main, "Status", main.StatusText);
+            main.InFrame = false;
+            DecodeStatusFrame(rx.FrameBuffer, loc.r);
+            const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(rx.FrameBuffer.size());
+            const std::ptrdiff_t headLen = loc.r - loc.prefixLength;
+            const std::ptrdiff_t tailLen = size - loc.r - loc.trailerLength - kFrameBodyLength;
+            std::string around;
+            if (headLen > 0) {
+                around.append(rx.FrameBuffer, 0, static_cast<std::size_t>(headLen));
+            }
+            if (tailLen > 0) {
+                around.append(rx.FrameBuffer, static_cast<std::size_t>(size - tailLen), std::string::npos);
+            }
+            rx.FrameBuffer.clear();
+            raw_ = around;
+            display_ = std::move(around);
+        }
+    }
+
+    if (searchFrameStart) {
+        const std::size_t p = raw_.find(kSoh);
+        if (p != std::string::npos) {
+            main.AutoStatus = true;
+            UpdateCaption();
+            rx.FrameBuffer = raw_.substr(p);
+            main.InFrame = true;
+            raw_.resize(p);
+            display_ = raw_;
+        }
+    }
+    handleText(raw_, display_);
+}
+
+void ReceivePipeline::handleText(std::string& raw, std::string& display) {
+    RxState& rx = rec_.rx;
+    MainState& main = rec_.main;
+    if (!raw.empty() && main.SynopAvailable && rec_.options.AutoSynop && main.CurrentMode == 1) {
+        ui_.synop.feedText(raw);
+        raw.clear();
+    }
+    if (display.empty()) {
+        return;
+    }
+    rx.ScreenBuffer += display;
+    if (!main.Paused) {
+        RenderText(rx.ScreenBuffer, false);
+    }
+
+    // "Text" panel: the tail of the raw stream, as wide as the panel.
+    const int width = ui_.panels.textPanelWidth();
+    std::string panel = ui_.panels.text(Bar::Main, "Text");
+    panel += raw;
+    if (width <= 0) {
+        panel.clear();
+    } else if (panel.size() > static_cast<std::size_t>(width)) {
+        panel.erase(0, panel.size() - static_cast<std::size_t>(width));
+    }
+    ui_.panels.setText(Bar::Main, "Text", panel);
+
+    if (main.PrintOn) {
+        rx.PrintBuffer += display;
+        // Every complete line is printed now; a run of 79 or more without a line end goes out with a CR.
+        std::size_t cr;
+        while ((cr = rx.PrintBuffer.find(kCr)) != std::string::npos) {
+            const std::string line = rx.PrintBuffer.substr(0, cr + 1);
+            rx.PrintBuffer.erase(0, cr + 1);
+            ui_.printer.printText(rec_.options.PrinterId, line);
+        }
+        if (rx.PrintBuffer.size() >= 79) {
+            std::string piece = std::move(rx.PrintBuffer);
+            rx.PrintBuffer.clear();
+            piece.push_back(kCr);
+            ui_.printer.printText(rec_.options.PrinterId, piece);
+        }
+    }
+}
+
+void ReceivePipeline::releaseCollected() {
+    std::string raw = std::move(rec_.rx.FrameBuffer);
+    rec_.rx.FrameBuffer.clear();
+    std::string display;
+    convertInto(raw, display);
+    handleText(raw, display);
+}
+
+void ReceivePipeline::AbandonFrame() {
+    LogFileManager::Batch batch(log_);
+    rec_.main.InFrame = false;
+    if (!rec_.rx.FrameBuffer.empty()) {
+        releaseCollected();
+    }
+}
+
+FrameLocation ReceivePipeline::LocateStatusFrame(std::string_view frameBuffer) {
+    const int promVers = rec_.options.PromVers;
+    const FrameLocation loc = FindStatusFrame(frameBuffer, promVers);
+    if (loc.anchored) {
+        rec_.main.VersionMismatch = FormContradictsVersion(loc.form, promVers);
+    }
+    if (loc.r >= 0 && rec_.main.VersionMismatch) {
+        const std::string text = std::string("This seems to be a version ") + (promVers != 0 ? "5" : "7") + " decoder";
+        ui_.shell.messageBox(text, "PROM Version", MsgIcon::Exclamation, MsgButtons::Ok);
+    }
+    return loc;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Status frame decoder and caption
+
+void ReceivePipeline::SetPanelFromFrame(std::string_view key, Bar bar, std::string_view frame, std::ptrdiff_t start,
+                                        std::ptrdiff_t length) {
+    std::string_view field;
+    if (start >= 1 && length > 0 && static_cast<std::size_t>(start) <= frame.size()) {
+        field = frame.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length));
+    }
+    ui_.panels.setText(bar, key, trimSpaces(field));
+}
+
+void ReceivePipeline::DecodeStatusFrame(std::string_view frame, std::ptrdiff_t r) {
+    for (const FrameField& f : kFrameFields) {
+        SetPanelFromFrame(f.key, f.bar, frame, r + f.bodyPosition, f.length);
+    }
+    ParameterTables& t = rec_.tables;
+    const std::string mode = ui_.panels.text(Bar::Device1, "MOD");
+    for (t.DeviceMode = 0; t.DeviceMode <= t.ModeMax; ++t.DeviceMode) {
+        if (t.ModeNames[static_cast<std::size_t>(t.DeviceMode)].find(mode) != std::string::npos) {
+            rec_.main.CurrentMode = t.DeviceMode;
+            break;
+        }
+    }
+    ui_.shell.setBusyPointer(false);
+    for (Bar b : {Bar::Device0, Bar::Device1}) {
+        ui_.panels.setBarEnabled(b, true);
+        ui_.panels.setBarVisible(b, true);
+    }
+    if (!rec_.rx.FrameSeen) {
+        rec_.rx.FrameSeen = true;
+        link_.WriteBanner(true);
+    }
+}
+
+void ReceivePipeline::UpdateCaption() {
+    MainState& main = rec_.main;
+    main.ApplicationTitle = "Q7400";
+    rec_.options.PromVers = ReadRegValue(kAppKey, "", "PromVers", std::int32_t{0});
+    const char* v = "";
+    switch (rec_.options.PromVers) {
+        case 0:
+            v = "5";
+            break;
+        case 1:
+            v = "7";
+            break;
+        case 2:
+            v = "7.5";
+            break;
+        default:
+            break;
+    }
+    std::string title = std::string("Q7400 V") + v;
+    if (main.AutoStatus) {
+        title += "-AS";
+    }
+    title += " Terminal " + std::to_string(Q7400_VERSION_MAJOR) + "." + std::to_string(Q7400_VERSION_MINOR) + "." +
+             std::to_string(Q7400_VERSION_REVISION);
+    main.ApplicationTitle = title;
+    ui_.shell.setCaption(title);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Text renderer
+
+void ReceivePipeline::RenderText(std::string& buffer, bool reset) {
+    RxState& rx = rec_.rx;
+    if (reset) {
+        rx.LastChars = {kCr, kCr};
+        rx.AtLineStart = rx.LineBreakOwed = rx.OwedBreakDeferred = rx.AtWordStart = rx.WordMatched = rx.AtWordEnd =
+            rx.NewLineDue = true;
+        rx.InMessage = rx.MatchInProgress = false;
+        rx.PendingText.clear();
+        return;
+    }
+    LogFileManager::Batch batch(log_);
+    RemoveChar(buffer, kLf);
+    if (buffer.empty()) {
+        return;
+    }
+    refreshScanMasks();
+    // Every character goes through the renderer in this call: a character held back by the scan or one that
+    // completes a match does not hold up the ones behind it.
+    std::string chunk = std::move(buffer);
+    buffer.clear();
+    for (char cur : chunk) {
+        renderChar(cur);
+    }
+}
+
+void ReceivePipeline::renderChar(char cur) {
+    RxState& rx = rec_.rx;
+    rx.LastChars[0] = rx.LastChars[1];
+    rx.LastChars[1] = cur;
+    const char prev = rx.LastChars[0];
+    rx.ScanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
+    rx.MatchInProgress = false;
+    rx.AtWordEnd = (cur == kCr || cur == ' ') && rx.WordMatched;
+    if (prev == kCr || prev == ' ') {
+        rx.AtWordStart = true;
+    }
+    rx.OwedBreakDeferred = cur == kCr && rx.LineBreakOwed;
+    if (prev == kCr) {
+        rx.AtLineStart = true;
+    }
+    if (cur != kCr) {
+        rx.PendingText.push_back(cur);
+    }
+    if (prev == kCr) {
+        rx.NewLineDue = true;
+    }
+    if (scan(cur)) {
+        return;
+    }
+    if (rx.MatchInProgress) {
+        return;
+    }
+    rx.AtLineStart = false;
+    rx.AtWordStart = false;
+    if (rx.LineBreakOwed && !rx.OwedBreakDeferred) {
+        StartNewLine();
+        rx.NewLineDue = false;
+    }
+    if (rx.NewLineDue) {
+        StartNewLine();
+        rx.NewLineDue = false;
+    }
+    if (!rx.PendingText.empty()) {
+        WritePlainText(rx.PendingText);
+    }
+    rx.LineBreakOwed = false;
+    rx.WordMatched = false;
+    rx.PendingText.clear();
+}
+
+void ReceivePipeline::StartNewLine() {
+    LogFileManager::Batch batch(log_);
+    if (ui_.view.length() > kMaxViewLength) {
+        rec_.main.TrimmingView = true;
+        ui_.view.clear();
+        rec_.main.TrimmingView = false;
+    }
+    log_.LogWrite("\r\n");
+    ui_.view.appendKeepAttributes("\n");
+    WriteTimeStamp();
+}
+
+void ReceivePipeline::WriteTimeStamp() {
+    const auto& ts = rec_.options.TimeStamp;
+    if (!ts[0] && !ts[1]) {
+        return;
+    }
+    LogFileManager::Batch batch(log_);
+    const std::string text = TimeStampText();
+    if (ts[0]) {
+        ui_.view.append(text, kRed, false);
+    }
+    if (ts[1]) {
+        log_.LogWrite(text);
+    }
+}
+
+std::string ReceivePipeline::TimeStampText() const {
+    return clock_.timeText() + " ";
+}
+
+void ReceivePipeline::WritePlainText(std::string& text) {
+    if (text.empty()) {
+        return;
+    }
+    LogFileManager::Batch batch(log_);
+    ui_.view.append(text, kYellow, false);
+    if (rec_.options.ConvertEOL) {
+        std::replace(text.begin(), text.end(), ';', '=');
+    }
+    log_.LogWrite(text);
+}
+
+void ReceivePipeline::WriteHighlighted(std::string_view text, Colour colour) {
+    LogFileManager::Batch batch(log_);
+    ui_.view.append(text, colour, true);
+    log_.LogWrite(text);
+}
+
+std::string ReceivePipeline::separatorText(const char* words) const {
+    char count[32];
+    std::snprintf(count, sizeof count, "%04" PRId64, static_cast<std::int64_t>(rec_.main.MessageCount));
+    return clock_.timeText() + " " + clock_.dateText() + " --------------------- " + words + " " + count;
+}
+
+void ReceivePipeline::WriteNewMsgBanner() {
+    LogFileManager::Batch batch(log_);
+    ++rec_.main.MessageCount;
+    const std::string s = separatorText("NEW MSG");
+    if (rec_.options.MesgBlocs[0] != 0) {
+        ui_.view.append("\n" + s, kGreen, false);
+    }
+    if (rec_.options.MesgBlocs[1] != 0) {
+        log_.LogWrite("\r\n" + s + "\r\n");
+    }
+}
+
+void ReceivePipeline::WriteEndMsgBanner(bool countIt) {
+    LogFileManager::Batch batch(log_);
+    if (countIt) {
+        ++rec_.main.MessageCount;
+    }
+    const std::string s = separatorText("END MSG");
+    if (rec_.options.MesgBlocs[0] != 0) {
+        ui_.view.append("\n" + s, kGreen, false);
+    }
+    if (rec_.options.MesgBlocs[1] != 0) {
+        log_.LogWrite("\r\n" + s + "\r\n\r\n");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Markers and keywords
+
+void ReceivePipeline::BuildMarkerTable() {
+    const ParameterTables& t = rec_.tables;
+    const int promVers = rec_.options.PromVers;
+    ui_.modes.clear();
+    int item = 0;
+    for (int j = 0; j <= t.ModeMax; ++j) {
+        if (IsHiddenMode(j, promVers)) {
+            continue;
+        }
+        ui_.modes.addItem(item, t.ModeNames[static_cast<std::size_t>(j)], j);
+        ++item;
+    }
+
+    auto fixed = [](const char* text, bool message, bool opens, int filter, std::optional<Colour> colour,
+                    std::optional<Colour> morse) {
+        MarkerEntry e;
+        e.EntryText = text;
+        e.EntryIsMessage = message;
+        e.EntryOpens = opens;
+        e.EntryMode = kModePattern;
+        e.EntryModeFilter = filter;
+        e.EntryColour = colour;
+        e.MorseColour = morse;
+        return e;
+    };
+    auto& k = rec_.keywords.Keywords;
+    k[0] = fixed("ZCZC", true, true, -1, kMagenta, std::nullopt);
+    k[1] = fixed("NNNN", true, false, -1, kMagenta, std::nullopt);
+    k[2] = fixed("VVV", false, false, 0, std::nullopt, kMagenta);
+    k[3] = fixed("==", false, false, 0, std::nullopt, kMagenta);
+    k[4] = fixed("= =", false, false, 0, std::nullopt, kBlue);
+    k[5] = fixed("ZZZZ", false, false, -1, kBlue, std::nullopt);
+    k[6] = fixed("CQ", false, false, -1, kRed, std::nullopt);
+    k[7] = fixed("VVV", false, false, -1, kRed, std::nullopt);
+
+    int n = 0;
+    for (int d = 0; d < kUserKeywords; ++d) {
+        const std::string digit = std::to_string(d);
+        std::string v = ReadRegValue(kAppKey, "", "Keyword" + digit, std::string());
+        if (v.empty()) {
+            continue;
+        }
+        const std::int32_t m = ReadRegValue(kAppKey, "", "Keymode" + digit, std::int32_t{0});
+        k[static_cast<std::size_t>(kFirstUserEntry + n)] = MakeUserKeyword(std::move(v), m);
+        ++n;
+    }
+}
+
+void ReceivePipeline::refreshScanMasks() {
+    const auto& k = rec_.keywords.Keywords;
+    presentMask_ = inProgressMask_ = fullWordMask_ = 0;
+    for (int i = 0; i < kKeywordEntries; ++i) {
+        const auto& slot = k[static_cast<std::size_t>(i)];
+        int first = -1;
+        if (slot) {
+            presentMask_ |= bit(i);
+            if (!slot->EntryText.empty()) {
+                first = static_cast<unsigned char>(slot->EntryText[0]);
+            }
+            if (slot->EntryPos != 1) {
+                inProgressMask_ |= bit(i);
+            }
+            if (slot->EntryMode == kModeFullWord) {
+                fullWordMask_ |= bit(i);
+            }
+        }
+        if (first != firstChar_[static_cast<std::size_t>(i)]) {
+            if (firstChar_[static_cast<std::size_t>(i)] >= 0) {
+                firstCharMask_[static_cast<std::size_t>(firstChar_[static_cast<std::size_t>(i)])] &= ~bit(i);
+            }
+            if (first >= 0) {
+                firstCharMask_[static_cast<std::size_t>(first)] |= bit(i);
+            }
+            firstChar_[static_cast<std::size_t>(i)] = first;
+        }
+    }
+}
+
+bool ReceivePipeline::scan(char cur) {
+    RxState& rx = rec_.rx;
+    auto& k = rec_.keywords.Keywords;
+    // An entry waiting at its first character whose first character is not cur changes nothing; unless a word
+    // has just ended (a full-word entry completes then whatever its position), only the entries that start with
+    // cur or are part-way through a match need the full step.
+    const std::uint32_t limit = bit(rx.ScanLimit + 1) - 1;
+    std::uint32_t candidates = firstCharMask_[static_cast<unsigned char>(cur)] | inProgressMask_;
+    if (rx.AtWordEnd) {
+        candidates |= fullWordMask_;
+    }
+    candidates &= presentMask_ & limit;
+    while (candidates != 0) {
+        const int index = __builtin_ctz(candidates);
+        candidates &= candidates - 1;
+        rx.ScanIndex = index;
+        MarkerEntry& e = *k[static_cast<std::size_t>(index)];
+        rx.ScanPattern = e.EntryText;
+        if (e.EntryIsMessage) {
+            if (!rx.AtLineStart && e.EntryOpens && rec_.options.MesgBlocs[0] != 2) {
+                continue;
+            }
+        } else if (!rx.AtWordStart && e.EntryMode > 0) {
+            continue;
+        }
+        if (e.EntryModeFilter != -1 && e.EntryModeFilter != rec_.main.CurrentMode) {
+            continue;
+        }
+        if (rx.AtWordEnd && rx.WordMatched && e.EntryMode == kModeFullWord) {
+            rx.WordMatched = false;
+            keywordCompletion(e);
+            return true;
+        }
+        const auto len = static_cast<int>(e.EntryText.size());
+        if (e.EntryPos < 1 || e.EntryPos > len || e.EntryText[static_cast<std::size_t>(e.EntryPos - 1)] != cur) {
+            e.EntryPos = 1;
+            inProgressMask_ &= ~bit(index);
+            continue;
+        }
+        if (e.EntryPos < len) {
+            ++e.EntryPos;
+            rx.MatchInProgress = true;
+            inProgressMask_ |= bit(index);
+            continue;
+        }
+        if (e.EntryIsMessage) {
+            messageCompletion(e);
+            return true;
+        }
+        rx.WordMatched = true;
+        if (e.EntryMode != kModeFullWord) {
+            keywordCompletion(e);
+            return true;
+        }
+        ++e.EntryPos;
+        rx.MatchInProgress = true;
+        inProgressMask_ |= bit(index);
+    }
+    return false;
+}
+
+void ReceivePipeline::keywordCompletion(MarkerEntry& e) {
+    RxState& rx = rec_.rx;
+    if (rx.NewLineDue) {
+        StartNewLine();
+    }
+    // The Morse markers carry their colour in their own slot; they are written bold in it like any keyword.
+    const Colour colour = e.EntryColour ? *e.EntryColour : e.MorseColour.value_or(kYellow);
+    WriteHighlighted(rx.PendingText, colour);
+    // With AutoCwLin a Morse marker ends its line: the next text starts a new one.
+    rx.LineBreakOwed = !e.EntryColour && e.MorseColour && rec_.options.AutoCwLin;
+    commonEnd(e);
+}
+
+void ReceivePipeline::messageCompletion(MarkerEntry& e) {
+    RxState& rx = rec_.rx;
+    rx.WordMatched = false;
+    const Colour colour = e.EntryColour.value_or(kMagenta);
+    if (e.EntryOpens) {
+        WriteNewMsgBanner();
+        StartNewLine();
+        WriteHighlighted(e.EntryText, colour);
+        rx.InMessage = true;
+        rx.LineBreakOwed = false;
+    } else {
+        StartNewLine();
+        WriteHighlighted(e.EntryText, colour);
+        WriteEndMsgBanner(!rx.InMessage);
+        rx.LineBreakOwed = true;
+        rx.InMessage = false;
+    }
+    commonEnd(e);
+}
+
+void ReceivePipeline::commonEnd(MarkerEntry& e) {
+    RxState& rx = rec_.rx;
+    e.EntryPos = 1;
+    inProgressMask_ &= ~bit(rx.ScanIndex);
+    rx.NewLineDue = false;
+    rx.PendingText.clear();
+}
+
+}  // namespace q7400

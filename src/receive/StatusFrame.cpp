@@ -1,0 +1,86 @@
+#include "receive/StatusFrame.h"
+
+namespace q7400 {
+
+namespace {
+
+constexpr char kSoh = '\x01';
+
+// Character at 1-based position pos, or '\0' outside the buffer.
+char at(std::string_view buf, std::ptrdiff_t pos) {
+    if (pos < 1 || pos > static_cast<std::ptrdiff_t>(buf.size())) {
+        return '\0';
+    }
+    return buf[static_cast<std::size_t>(pos - 1)];
+}
+
+bool matchesAt(std::string_view buf, std::ptrdiff_t pos, std::string_view text) {
+    if (pos < 1 || pos - 1 + static_cast<std::ptrdiff_t>(text.size()) > static_cast<std::ptrdiff_t>(buf.size())) {
+        return false;
+    }
+    return buf.substr(static_cast<std::size_t>(pos - 1), text.size()) == text;
+}
+
+}  // namespace
+
+FrameLocation FindStatusFrame(std::string_view buf, int promVers) {
+    FrameLocation loc;
+    const std::size_t prn = buf.find("PRN=");
+    if (prn == std::string_view::npos) {
+        return loc;
+    }
+    const auto p = static_cast<std::ptrdiff_t>(prn) + 1;
+    // The body would start at or before the buffer's start: nothing before it can be checked yet.
+    if (p <= kPrnBodyPosition) {
+        return loc;
+    }
+    const std::size_t slash = buf.find('/', prn);
+    if (slash == std::string_view::npos || static_cast<std::ptrdiff_t>(slash) + 1 != p + 34) {
+        return loc;
+    }
+    const std::size_t colon = buf.find(':', slash + 1);
+    if (colon == std::string_view::npos || static_cast<std::ptrdiff_t>(colon) + 1 != p + 40) {
+        return loc;
+    }
+    const char inp = at(buf, p - 110);
+    if (inp != ' ' && inp != 'I') {
+        return loc;
+    }
+    loc.anchored = true;
+    loc.prefixLength = promVers == 0 ? 6 : 1;
+    loc.trailerLength = promVers == 0 ? 10 : 2;
+    loc.form = FrameForm::None;
+    const std::ptrdiff_t r = p - kPrnBodyPosition;
+    if (at(buf, r) == kSoh) {
+        loc.form = FrameForm::AutomaticStatus;
+        loc.prefixLength = 1;
+        loc.trailerLength = 2;
+    } else if (r > 5 && matchesAt(buf, r - 5, "\r\n\r\n\r\n")) {
+        loc.form = FrameForm::AnswerLong;
+        loc.prefixLength = 6;
+        loc.trailerLength = 10;
+    } else if ((r == 4 || r == 5) && matchesAt(buf, r - 3, "\r\n\r\n")) {
+        loc.form = FrameForm::AnswerShort;
+        loc.prefixLength = 4;
+        loc.trailerLength = 5;
+    }
+    if (static_cast<std::ptrdiff_t>(buf.size()) - r >= kFrameBodyLength + loc.trailerLength) {
+        loc.r = r;
+    }
+    return loc;
+}
+
+bool FormContradictsVersion(FrameForm form, int promVers) {
+    switch (form) {
+        case FrameForm::AutomaticStatus:
+        case FrameForm::AnswerShort:
+            return promVers != 1 && promVers != 2;
+        case FrameForm::AnswerLong:
+            return promVers != 0;
+        case FrameForm::None:
+            break;
+    }
+    return false;
+}
+
+}  // namespace q7400
