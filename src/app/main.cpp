@@ -1,11 +1,22 @@
-// The terminal's executable: builds the application object and the main window.
+// The terminal's executable: the application object, the composition root, and the event loop.
 #include <QApplication>
-#include <QMainWindow>
+#include <string>
+#include <vector>
+
+#include "app/Terminal.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Q7400"));
-    window.show();
+    QApplication::setApplicationName(QStringLiteral("Q7400"));
+    QApplication::setDesktopFileName(QStringLiteral("q7400"));
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        args.emplace_back(argv[i]);
+    }
+    q7400::Terminal terminal(q7400::SplitArguments(args));
+    if (!terminal.start()) {
+        return 0;
+    }
+    terminal.window().show();
     return QApplication::exec();
 }

@@ -1,0 +1,34 @@
+// A timer of the main window (Status, Infos) on QTimer: a fixed interval, enabled and disabled by the link,
+// calling its tick on the window's thread.
+#pragma once
+
+#include <QTimer>
+#include <functional>
+
+#include "link/Device.h"
+
+namespace q7400 {
+
+class QtTimer final : public Timer {
+public:
+    QtTimer(int intervalMs, std::function<void()> tick) : tick_(std::move(tick)) {
+        timer_.setInterval(intervalMs);
+        timer_.setTimerType(Qt::CoarseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick_(); });
+    }
+    void setEnabled(bool enabled) override {
+        if (enabled) {
+            // Enabling a running timer starts its interval again, as the window's timers do.
+            timer_.start();
+        } else {
+            timer_.stop();
+        }
+    }
+    bool isEnabled() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+    std::function<void()> tick_;
+};
+
+}  // namespace q7400

@@ -1,0 +1,270 @@
+#include "app/Terminal.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "mainwindow/MemoryTips.h"
+#include "mainwindow/SynopLibrary.h"
+#include "settings/Options.h"
+
+namespace q7400 {
+
+Terminal::Terminal(RunOptions run, std::unique_ptr<SynopComponent> synop)
+    : run_(std::move(run)),
+      window_(std::make_unique<MainWindow>(main_)),
+      synop_(synop ? std::move(synop) : std::make_unique<SynopLibrary>()),
+      port_(std::make_unique<QtSerialPort>(options_.PortPrefix)),
+      lifecycle_(options_, main_, *this, *synop_) {
+    statusTimer_ = std::make_unique<QtTimer>(1000, [this] { link_->StatusTick(); });
+    infosTimer_ = std::make_unique<QtTimer>(2000, [this] { link_->InfosTick(); });
+    MainWindow& w = *window_;
+    log_ = std::make_unique<LogFileManager>(main_, w, w, w, clock_);
+    link_ =
+        std::make_unique<DeviceLink>(DeviceLink::Parts{options_, main_, rx_, tables_, memories_, *port_, *statusTimer_,
+                                                       *infosTimer_, pacer_, clock_, *w.term(), w, w, w, *this});
+    pipeline_ =
+        std::make_unique<ReceivePipeline>(ReceiveRecords{options_, main_, rx_, tables_, keywords_},
+                                          ReceiveUi{*w.term(), w, w, w, *synop_, printer_}, clock_, *link_, *log_);
+    port_->setEventSink(link_.get());
+    interactions_ = std::make_unique<ViewInteractions>(main_, w);
+    w.setInteractions(interactions_.get());
+    w.setCommands(this);
+    signals_ = std::make_unique<ShutdownSignals>([this](int) { window_->close(); });
+    // The session ending (logout, shutdown) runs the same shut-down as closing the window.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(app, &QGuiApplication::commitDataRequest, window_.get(), [this] { shutdown(); });
+        QObject::connect(app, &QCoreApplication::aboutToQuit, window_.get(), [this] { shutdown(); });
+    }
+}
+
+Terminal::~Terminal() {
+    // Nothing may call back into the parts while they go.
+    window_->setCommands(nullptr);
+    window_->setInteractions(nullptr);
+    port_->setEventSink(nullptr);
+}
+
+bool Terminal::start() {
+    starting_ = true;
+    const bool running = lifecycle_.startup(run_);
+    starting_ = false;
+    return running;
+}
+
+// --- WindowCommands ---
+
+void Terminal::panelMouseDown(Bar bar, int button) {
+    if (bar != Bar::Main) {
+        link_->PanelMouseDown(bar, button);
+    }
+}
+
+void Terminal::panelClick(Bar bar, const std::string& key) {
+    if (bar != Bar::Main) {
+        link_->PanelClick(bar, key);
+    }
+    // The bottom bar's Print panel switches printing once printing exists; the other panels do nothing.
+}
+
+void Terminal::ledClicked(bool green) {
+    link_->LedClick(green);
+}
+
+void Terminal::memoryClicked(int n) {
+    link_->RecallMemory(n);
+}
+
+void Terminal::modeChosen(int data) {
+    link_->SelectMode(data);
+}
+
+void Terminal::command(const std::string& key) {
+    if (key == "CreateLogFile") {
+        log_->LogOpen(false);
+    } else if (key == "CloseLogFile") {
+        log_->LogClose();
+    } else if (key == "Edit") {
+        log_->LogEdit();
+    } else if (key == "Synop") {
+        if (main_.SynopAvailable) {
+            options_.AutoSynop = true;
+            synop_->forceDecode();
+        }
+    } else if (key == "Serial") {
+        // The serial settings dialog comes with its own issue; the Port panel is brought up to date.
+        link_->UpdatePortPanel();
+    }
+    // "Properties" and "Memories" open their dialogs once those exist.
+}
+
+void Terminal::closing() {
+    lifecycle_.shutdown();
+}
+
+// --- StartupSteps ---
+
+void Terminal::showMessage(const std::string& text) {
+    window_->messageBox(text, "", MsgIcon::None, MsgButtons::Ok);
+}
+
+void Terminal::closeWindow() {
+    if (window_->isVisible()) {
+        window_->close();
+    } else {
+        lifecycle_.shutdown();
+    }
+}
+
+void Terminal::disableSynopButton() {
+    window_->setToolbarButtonEnabled(QStringLiteral("Synop"), false);
+}
+
+void Terminal::clearView() {
+    window_->term()->clear();
+    window_->term()->setAttributes(kYellow, false);
+}
+
+void Terminal::updateCaption() {
+    pipeline_->UpdateCaption();
+}
+
+void Terminal::buildParameterTables() {
+    BuildParameterTables(tables_, options_.PromVers);
+}
+
+void Terminal::hideDeviceBars() {
+    for (Bar b : {Bar::Device0, Bar::Device1}) {
+        window_->setBarEnabled(b, false);
+        window_->setBarVisible(b, false);
+    }
+}
+
+void Terminal::showRedLed() {
+    window_->showLed(false);
+}
+
+void Terminal::disableMemoryButtons() {
+    link_->EnableMemoryButtons(false);
+}
+
+void Terminal::resetRenderer() {
+    ResetRenderer();
+}
+
+void Terminal::buildMarkerTable() {
+    pipeline_->BuildMarkerTable();
+}
+
+TwipRect Terminal::windowRect() const {
+    return window_->windowRectTwips();
+}
+
+int Terminal::screenWidth() const {
+    return window_->screenWidthTwips();
+}
+
+int Terminal::screenHeight() const {
+    return window_->screenHeightTwips();
+}
+
+void Terminal::moveWindow(int left, int top) {
+    window_->moveToTwips(left, top);
+}
+
+void Terminal::loadMemories() {
+    const auto tips = LoadMemories(memories_, tables_);
+    for (int n = 0; n < 16; ++n) {
+        window_->setMemoryToolTip(n, tips[static_cast<std::size_t>(n)]);
+    }
+}
+
+void Terminal::loadOptions() {
+    LoadOptions(options_);
+}
+
+void Terminal::configurePort(const std::string& settings, int portNumber, int handshaking,
+                             const std::optional<std::string>& device) {
+    std::string error;
+    if (!settings.empty()) {
+        port_->setSettings(settings, error);
+    }
+    port_->setPortNumber(portNumber, error);
+    port_->setHandshaking(handshaking, error);
+    if (device) {
+        // TODO-port-override: *device
+    }
+    port_->setPortNumber(portNumber, error);
+}
+
+void Terminal::setPortPanel(const std::string& text) {
+    window_->setText(Bar::Main, "Port", text);
+    window_->setPortToolTip(port_->deviceDescription());
+}
+
+bool Terminal::openPort() {
+    return link_->OpenPort();
+}
+
+void Terminal::showSerialSettings() {
+    // The serial settings dialog comes with its own issue: the port stays closed.
+    link_->UpdatePortPanel();
+}
+
+void Terminal::setPrintPanel(const std::string& text, bool visible) {
+    window_->setPrintPanel(text, visible);
+}
+
+void Terminal::openAutomaticLog() {
+    log_->LogOpen(true);
+}
+
+void Terminal::openLogAt(const std::string& path) {
+    // The named file is taken as if chosen in the file dialog.
+    bool asked = false;
+    window_->setFileHook([&asked, path](const FileChooserRequest&) -> std::optional<std::string> {
+        if (asked) {
+            return std::nullopt;
+        }
+        asked = true;
+        return path;
+    });
+    log_->LogOpen(false);
+    window_->setFileHook(nullptr);
+}
+
+void Terminal::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+void Terminal::closePort() {
+    port_->close();
+}
+
+void Terminal::closeLog() {
+    log_->LogClose();
+}
+
+// --- ReceiveSide ---
+
+void Terminal::Process(std::string_view bytes) {
+    pipeline_->Process(bytes);
+}
+
+void Terminal::StartNewLine() {
+    pipeline_->StartNewLine();
+}
+
+void Terminal::ResetRenderer() {
+    std::string empty;
+    pipeline_->RenderText(empty, true);
+}
+
+void Terminal::LogWrite(std::string_view text) {
+    log_->LogWrite(text);
+}
+
+void Terminal::AbandonFrame() {
+    pipeline_->AbandonFrame();
+}
+
+}  // namespace q7400

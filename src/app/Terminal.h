@@ -1,0 +1,137 @@
+// The composition root: owns every run-time record (options, main-window state, receive state, decoder
+// tables, keyword table, memories), the core parts (receive pipeline, log file manager, device link, start-up
+// and shut-down) and the adapters (window, serial port, timers, SYNOP component), and connects them. It also
+// carries out the window's commands and the start-up steps that belong to other parts.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/QtTimer.h"
+#include "link/DeviceLink.h"
+#include "link/ParameterTables.h"
+#include "link/QtPacer.h"
+#include "link/QtSerialPort.h"
+#include "log/LogFileManager.h"
+#include "mainwindow/CommandLine.h"
+#include "mainwindow/Lifecycle.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/ShutdownSignals.h"
+#include "mainwindow/SynopComponent.h"
+#include "mainwindow/ViewInteractions.h"
+#include "receive/Keywords.h"
+#include "receive/ReceivePipeline.h"
+#include "receive/RxState.h"
+#include "settings/Clock.h"
+#include "settings/Common.h"
+
+namespace q7400 {
+
+// The printer until printing exists: nothing is printed.
+class NoPrinter final : public PrinterOut {
+public:
+    bool printText(int /*port*/, std::string_view /*text*/) override { return false; }
+};
+
+class Terminal final : public WindowCommands, public StartupSteps, public ReceiveSide {
+public:
+    // synop: the component to use (tests pass a fake); the shared library when null.
+    explicit Terminal(RunOptions run, std::unique_ptr<SynopComponent> synop = nullptr);
+    ~Terminal() override;
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    // Runs start-up; false when the program ended during it (usage, "-clean", failed opening), in which
+    // case shut-down has already run.
+    bool start();
+    // Runs shut-down once (window close, signals, session end).
+    void shutdown() { lifecycle_.shutdown(); }
+
+    MainWindow& window() { return *window_; }
+    OptionRecord& options() { return options_; }
+    MainState& state() { return main_; }
+    RxState& rx() { return rx_; }
+    ParameterTables& tables() { return tables_; }
+    Memories& memories() { return memories_; }
+    DeviceLink& link() { return *link_; }
+    ReceivePipeline& pipeline() { return *pipeline_; }
+    LogFileManager& log() { return *log_; }
+    QtSerialPort& port() { return *port_; }
+
+    // WindowCommands
+    void panelMouseDown(Bar bar, int button) override;
+    void panelClick(Bar bar, const std::string& key) override;
+    void ledClicked(bool green) override;
+    void memoryClicked(int n) override;
+    void modeChosen(int data) override;
+    void command(const std::string& key) override;
+    void forwardClipboard() override {}
+    void closing() override;
+
+    // StartupSteps
+    void showMessage(const std::string& text) override;
+    void closeWindow() override;
+    void disableSynopButton() override;
+    void clearView() override;
+    void updateCaption() override;
+    void buildParameterTables() override;
+    void hideDeviceBars() override;
+    void showRedLed() override;
+    void disableMemoryButtons() override;
+    void resetRenderer() override;
+    void buildMarkerTable() override;
+    TwipRect windowRect() const override;
+    int screenWidth() const override;
+    int screenHeight() const override;
+    void moveWindow(int left, int top) override;
+    void loadMemories() override;
+    void loadOptions() override;
+    void configurePort(const std::string& settings, int portNumber, int handshaking,
+                       const std::optional<std::string>& device) override;
+    void setPortPanel(const std::string& text) override;
+    bool openPort() override;
+    void showSerialSettings() override;
+    void setPrintPanel(const std::string& text, bool visible) override;
+    void openAutomaticLog() override;
+    void openLogAt(const std::string& path) override;
+    void processPendingEvents() override;
+    void closePort() override;
+    void closeLog() override;
+
+    // ReceiveSide
+    void Process(std::string_view bytes) override;
+    void StartNewLine() override;
+    void ResetRenderer() override;
+    void LogWrite(std::string_view text) override;
+    void AbandonFrame() override;
+
+private:
+    RunOptions run_;
+    // Run-time records.
+    OptionRecord options_;
+    MainState main_;
+    RxState rx_;
+    ParameterTables tables_;
+    KeywordTable keywords_;
+    Memories memories_;
+    SystemClock clock_;
+    // Adapters.
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<SynopComponent> synop_;
+    NoPrinter printer_;
+    std::unique_ptr<QtSerialPort> port_;
+    QtPacer pacer_;
+    std::unique_ptr<QtTimer> statusTimer_;
+    std::unique_ptr<QtTimer> infosTimer_;
+    // Core parts.
+    std::unique_ptr<LogFileManager> log_;
+    std::unique_ptr<DeviceLink> link_;
+    std::unique_ptr<ReceivePipeline> pipeline_;
+    std::unique_ptr<ViewInteractions> interactions_;
+    Lifecycle lifecycle_;
+    std::unique_ptr<ShutdownSignals> signals_;
+    bool starting_ = false;
+};
+
+}  // namespace q7400

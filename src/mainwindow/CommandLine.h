@@ -1,0 +1,37 @@
+// The terminal's command line: the written options "-?" (usage message) and "-clean" (delete the stored
+// settings), and the two Linux options "--port DEVICE" and "--log FILE" that name the serial device and the
+// log file for one run (used by the benchmark harness and scripts). Plain C++, tested without a display.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace q7400 {
+
+enum class StartAction { Start, Usage, Clean };
+
+struct RunOptions {
+    std::string commandLine;             // the written command-line text, trimmed (CommandLine)
+    std::optional<std::string> device;   // --port DEVICE
+    std::optional<std::string> logFile;  // --log FILE
+};
+
+// Splits the program's arguments (without the program name) into the two Linux options and the written
+// command-line text, which is the remaining arguments joined by blanks and trimmed.
+RunOptions SplitArguments(const std::vector<std::string>& args);
+
+// Start-up's decision on the command-line text: "-?" anywhere gives the usage message; "-clean" with no
+// other "-" left gives the cleaning; "-clean" with another "-" gives the usage message; anything else
+// (including "-CLEAN") a normal start. Case-sensitive.
+StartAction DecideStartAction(const std::string& commandLine);
+
+// Blanks (space, tab) removed from both ends.
+std::string TrimBlanks(const std::string& text);
+
+// The usage message, with CR LF line ends and tabs as written.
+std::string UsageText();
+// The message shown before the stored settings are deleted.
+std::string CleanText();
+
+}  // namespace q7400

@@ -1,0 +1,138 @@
+#include "mainwindow/Lifecycle.h"
+
+#include <climits>
+
+#include "settings/Options.h"
+#include "settings/Registry.h"
+
+namespace q7400 {
+
+namespace {
+
+// A stored integer, or nothing when the value is missing (the store answers with the caller's default).
+std::optional<int> ReadStoredInt(const char* name) {
+    constexpr std::int32_t kMissing = INT32_MIN;
+    const std::int32_t v = ReadRegValue(kAppKey, "", name, kMissing);
+    if (v == kMissing) {
+        return std::nullopt;
+    }
+    return v;
+}
+
+}  // namespace
+
+bool Lifecycle::startup(const RunOptions& run) {
+    options_.PortPrefix = "COM";
+    options_.CommandLine = TrimBlanks(run.commandLine);
+
+    switch (DecideStartAction(options_.CommandLine)) {
+        case StartAction::Usage:
+            steps_.showMessage(UsageText());
+            state_.SkipSave = true;
+            steps_.closeWindow();
+            return false;
+        case StartAction::Clean:
+            steps_.showMessage(CleanText());
+            DeleteAppKey(kAppKey, "", "");
+            state_.SkipSave = true;
+            steps_.closeWindow();
+            return false;
+        case StartAction::Start:
+            break;
+    }
+
+    state_.SynopAvailable = false;
+    if (synop_.open()) {
+        state_.SynopAvailable = true;
+        synop_.setHostName("Q7400");
+        synop_.setOptionB(-1);
+        synop_.setOptionA(-1);
+    } else {
+        steps_.showMessage(kSynopNotFound);
+        steps_.disableSynopButton();
+    }
+
+    steps_.clearView();
+    if (state_.SynopAvailable) {
+        placeSynopWindow();
+    }
+    steps_.updateCaption();
+    steps_.buildParameterTables();
+    steps_.hideDeviceBars();
+    steps_.showRedLed();
+    steps_.disableMemoryButtons();
+    steps_.resetRenderer();
+    steps_.buildMarkerTable();
+    const WindowPlace place = LoadWindowPlace();
+    steps_.moveWindow(place.x, place.y);
+    steps_.loadMemories();
+    steps_.loadOptions();
+
+    std::string settings = ReadRegValue(kAppKey, "", "Settings", std::string());
+    if (settings.empty() && run.device) {
+        settings = kDefaultLineSettings;
+    }
+    const int port = ReadRegValue(kAppKey, "", "CommPort", std::int32_t{1});
+    const int handshaking = ReadRegValue(kAppKey, "", "Handshaking", std::int32_t{0});
+    steps_.configurePort(settings, port, handshaking, run.device);
+    steps_.setPortPanel(options_.PortPrefix + std::to_string(port));
+
+    if (!settings.empty()) {
+        if (!steps_.openPort()) {
+            steps_.closeWindow();
+            return false;
+        }
+    } else {
+        steps_.showSerialSettings();
+    }
+
+    LoadPrinterId(options_);
+    steps_.setPrintPanel("P OFF", options_.PrinterId > 0);
+    state_.PrintOn = false;
+
+    if (run.logFile) {
+        steps_.openLogAt(*run.logFile);
+    } else if (options_.AutoLogst) {
+        steps_.openAutomaticLog();
+    }
+    return true;
+}
+
+void Lifecycle::placeSynopWindow() {
+    StoredSynopPlace stored;
+    stored.left = ReadStoredInt("Xa");
+    stored.top = ReadStoredInt("Ya");
+    stored.width = ReadStoredInt("Wa");
+    stored.height = ReadStoredInt("Ha");
+    const TwipRect r = PlaceSynopWindow(stored, steps_.windowRect(), steps_.screenWidth(), steps_.screenHeight());
+    synop_.setLeft(r.left);
+    synop_.setTop(r.top);
+    synop_.setWidth(r.width);
+    synop_.setHeight(r.height);
+}
+
+void Lifecycle::shutdown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    if (!state_.SkipSave) {
+        const TwipRect r = steps_.windowRect();
+        SaveWindowGeometry(r.left, r.top, r.width, r.height);
+        SaveLookWords(options_);
+    }
+    if (state_.SynopAvailable) {
+        WriteRegValue(kAppKey, "", "Xa", std::int32_t{synop_.left()});
+        WriteRegValue(kAppKey, "", "Ya", std::int32_t{synop_.top()});
+        WriteRegValue(kAppKey, "", "Wa", std::int32_t{synop_.width()});
+        WriteRegValue(kAppKey, "", "Ha", std::int32_t{synop_.height()});
+        synop_.close();
+        steps_.processPendingEvents();
+    }
+    steps_.closePort();
+    if (state_.LogFileNo != 0) {
+        steps_.closeLog();
+    }
+}
+
+}  // namespace q7400

@@ -1,0 +1,188 @@
+#include "mainwindow/TermView.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "mainwindow/PanelBar.h"
+
+namespace q7400 {
+
+namespace {
+// Text received in a burst is written at most this long after it arrived.
+constexpr int kFlushMs = 15;
+
+QTextCharFormat FormatOf(Colour colour, bool bold) {
+    QTextCharFormat f;
+    f.setForeground(QColor(colour.r, colour.g, colour.b));
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    return f;
+}
+}  // namespace
+
+int KeyCodeOf(const QKeyEvent* event) {
+    const int k = event->key();
+    switch (k) {
+        case Qt::Key_Pause:
+            return keys::kPause;
+        case Qt::Key_Escape:
+            return keys::kEscape;
+        case Qt::Key_Space:
+            return keys::kSpace;
+        default:
+            break;
+    }
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) {
+        return 'A' + (k - Qt::Key_A);
+    }
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) {
+        return '0' + (k - Qt::Key_0);
+    }
+    return 0;
+}
+
+int ShiftStateOf(Qt::KeyboardModifiers modifiers) {
+    int s = 0;
+    if (modifiers & Qt::ShiftModifier) {
+        s |= 1;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        s |= keys::kCtrlMask;
+    }
+    if (modifiers & Qt::AltModifier) {
+        s |= 4;
+    }
+    return s;
+}
+
+TermView::TermView(MainState& state, QWidget* parent) : QTextEdit(parent), state_(state) {
+    setObjectName(QStringLiteral("txtTerm"));
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setUndoRedoEnabled(false);
+    setAcceptRichText(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    QPalette p = palette();
+    p.setColor(QPalette::Base, QColor(0, 0, 32));
+    p.setColor(QPalette::Text, QColor(255, 255, 0));
+    p.setColor(QPalette::Highlight, QColor(90, 90, 160));
+    p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
+    setPalette(p);
+    lastFormat_ = FormatOf(kYellow, false);
+    flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kFlushMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &TermView::flush);
+    connect(this, &QTextEdit::selectionChanged, this, &TermView::onSelectionChanged);
+}
+
+void TermView::queue(const QString& text, const QTextCharFormat& format) {
+    if (text.isEmpty()) {
+        return;
+    }
+    length_ += static_cast<std::size_t>(text.size());
+    if (!pending_.isEmpty() && pending_.back().format == format) {
+        pending_.back().text += text;
+    } else {
+        pending_.push_back(Run{format, text});
+    }
+    if (!flushTimer_.isActive()) {
+        flushTimer_.start();
+    }
+}
+
+void TermView::append(std::string_view text, Colour colour, bool bold) {
+    lastFormat_ = FormatOf(colour, bold);
+    queue(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), lastFormat_);
+}
+
+void TermView::appendKeepAttributes(std::string_view text) {
+    queue(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), lastFormat_);
+}
+
+void TermView::clear() {
+    // Whatever waits would be written and removed at once: drop it and empty the document at the flush.
+    pending_.clear();
+    clearPending_ = true;
+    length_ = 0;
+    if (!flushTimer_.isActive()) {
+        flushTimer_.start();
+    }
+}
+
+void TermView::flush() {
+    flushTimer_.stop();
+    if (!clearPending_ && pending_.isEmpty()) {
+        return;
+    }
+    if (clearPending_) {
+        clearPending_ = false;
+        state_.TrimmingView = true;
+        QTextEdit::clear();
+        state_.TrimmingView = false;
+    }
+    QTextCursor c(document());
+    c.movePosition(QTextCursor::End);
+    c.beginEditBlock();
+    for (const Run& run : pending_) {
+        c.insertText(run.text, run.format);
+    }
+    c.endEditBlock();
+    pending_.clear();
+    if (!state_.Paused) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+}
+
+QString TermView::plainTextNow() {
+    flush();
+    return toPlainText();
+}
+
+void TermView::moveCaretToEnd() {
+    QTextCursor c = textCursor();
+    c.movePosition(QTextCursor::End);
+    setTextCursor(c);
+}
+
+void TermView::onSelectionChanged() {
+    if (interactions_ != nullptr) {
+        interactions_->selectionChanged();
+    }
+}
+
+void TermView::keyPressEvent(QKeyEvent* event) {
+    if (interactions_ != nullptr) {
+        interactions_->keyDown(KeyCodeOf(event), ShiftStateOf(event->modifiers()));
+    }
+    // The key keeps its own effect in the view (Ctrl+A selects, Ctrl+C copies); typing changes nothing.
+    QTextEdit::keyPressEvent(event);
+}
+
+void TermView::keyReleaseEvent(QKeyEvent* event) {
+    if (interactions_ != nullptr && interactions_->keyUp(KeyCodeOf(event), ShiftStateOf(event->modifiers()))) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyReleaseEvent(event);
+}
+
+void TermView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (interactions_ != nullptr) {
+        interactions_->doubleClick();
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
+void TermView::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    if (interactions_ != nullptr) {
+        interactions_->mouseUp(ButtonNumber(event->button()));
+    }
+}
+
+}  // namespace q7400

@@ -1,0 +1,64 @@
+// txtTerm: the read-only terminal view. It applies the renderer's appends (text in a colour, bold or not)
+// at the end of its document, merging consecutive appends of one format and writing them on a short timer
+// so that a burst of received text costs one document edit; it reports the user's keys, clicks and
+// selection changes to ViewInteractions.
+#pragma once
+
+#include <QTextCharFormat>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVector>
+
+#include "mainwindow/ViewInteractions.h"
+#include "receive/Ui.h"
+
+namespace q7400 {
+
+class TermView : public QTextEdit, public TerminalView {
+    Q_OBJECT
+public:
+    TermView(MainState& state, QWidget* parent = nullptr);
+
+    void setInteractions(ViewInteractions* interactions) { interactions_ = interactions; }
+
+    // TerminalView
+    void append(std::string_view text, Colour colour, bool bold) override;
+    void appendKeepAttributes(std::string_view text) override;
+    std::size_t length() const override { return length_; }
+    void clear() override;
+
+    // Writes what is waiting into the document now.
+    void flush();
+    // The view's text as shown once everything waiting is written (for tests and the clipboard logic).
+    QString plainTextNow();
+    void moveCaretToEnd();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Run {
+        QTextCharFormat format;
+        QString text;
+    };
+    void queue(const QString& text, const QTextCharFormat& format);
+    void onSelectionChanged();
+
+    MainState& state_;
+    ViewInteractions* interactions_ = nullptr;
+    QVector<Run> pending_;
+    bool clearPending_ = false;
+    QTextCharFormat lastFormat_;
+    std::size_t length_ = 0;
+    QTimer flushTimer_;
+};
+
+// Key code and shift state of a Qt key event in the terms of ViewInteractions: letters as their upper-case
+// code, Pause 19, Escape 27, space 32; shift state bit 1 Shift, 2 Ctrl, 4 Alt.
+int KeyCodeOf(const QKeyEvent* event);
+int ShiftStateOf(Qt::KeyboardModifiers modifiers);
+
+}  // namespace q7400
