@@ -105,6 +105,7 @@ private:
     void write(std::string_view text);
     void writeAndPause(std::string_view text);
     void receiveData();
+    void drainInput();
     void afterEvent();
     void statusTickNow();
     void runDeferred();
@@ -116,6 +117,7 @@ private:
     bool dataDeferred_ = false;
     bool tickDeferred_ = false;
     bool lostDeferred_ = false;
+    bool runningDeferred_ = false;
     std::string lostReason_;
 };
 
