@@ -72,9 +72,10 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void onSecond();
     void pollErrorCounts();
+    void deliverReceive();
+    void closeDevice();
     void raise(int event);
     void lose(const std::string& reason);
-    void drain();
 
     QSerialPort port_;
     QTimer second_;
@@ -85,7 +86,9 @@ private:
     LineSettings line_;
     int handshaking_ = 0;
     std::string openPath_;
-    std::string held_;  // bytes read from the driver and not yet taken by the link
+    std::string openShown_;
+    std::size_t reads_ = 0;  // reads made by the link, to tell whether a receive event took input
+    std::string held_;       // bytes read from the driver and not yet taken by the link
     bool countsUsable_ = false;
     ErrorCounts lastCounts_;
     bool losing_ = false;         // a loss is being handled; further errors are ignored
