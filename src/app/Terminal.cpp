@@ -9,11 +9,12 @@
 
 namespace q7400 {
 
-Terminal::Terminal(RunOptions run, std::unique_ptr<SynopComponent> synop)
+Terminal::Terminal(RunOptions run, Devices devices)
     : run_(std::move(run)),
       window_(std::make_unique<MainWindow>(main_)),
-      synop_(synop ? std::move(synop) : std::make_unique<SynopLibrary>()),
-      port_(std::make_unique<QtSerialPort>(options_.PortPrefix)),
+      synop_(devices.synop ? std::move(devices.synop) : std::make_unique<SynopLibrary>()),
+      port_(devices.port ? std::move(devices.port) : std::make_unique<QtSerialPort>(options_.PortPrefix)),
+      pacer_(devices.pacer ? std::move(devices.pacer) : std::make_unique<QtPacer>()),
       lifecycle_(options_, main_, *this, *synop_) {
     statusTimer_ = std::make_unique<QtTimer>(1000, [this] { link_->StatusTick(); });
     infosTimer_ = std::make_unique<QtTimer>(2000, [this] { link_->InfosTick(); });
@@ -25,7 +26,10 @@ Terminal::Terminal(RunOptions run, std::unique_ptr<SynopComponent> synop)
     pipeline_ =
         std::make_unique<ReceivePipeline>(ReceiveRecords{options_, main_, rx_, tables_, keywords_},
                                           ReceiveUi{*w.term(), w, w, w, *synop_, printer_}, clock_, *link_, *log_);
-    port_->setEventSink(link_.get());
+    qtPort_ = dynamic_cast<QtSerialPort*>(port_.get());
+    if (qtPort_ != nullptr) {
+        qtPort_->setEventSink(link_.get());
+    }
     interactions_ = std::make_unique<ViewInteractions>(main_, w);
     w.setInteractions(interactions_.get());
     w.setCommands(this);
@@ -41,7 +45,9 @@ Terminal::~Terminal() {
     // Nothing may call back into the parts while they go.
     window_->setCommands(nullptr);
     window_->setInteractions(nullptr);
-    port_->setEventSink(nullptr);
+    if (qtPort_ != nullptr) {
+        qtPort_->setEventSink(nullptr);
+    }
 }
 
 bool Terminal::start() {

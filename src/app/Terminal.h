@@ -36,8 +36,15 @@ public:
 
 class Terminal final : public WindowCommands, public StartupSteps, public ReceiveSide {
 public:
-    // synop: the component to use (tests pass a fake); the shared library when null.
-    explicit Terminal(RunOptions run, std::unique_ptr<SynopComponent> synop = nullptr);
+    // The devices behind the window; each one left null is the real one (serial port on QSerialPort, pause
+    // on the event loop, SYNOP component from its shared library). Tests pass fakes.
+    struct Devices {
+        std::unique_ptr<SerialPort> port;
+        std::unique_ptr<Pacer> pacer;
+        std::unique_ptr<SynopComponent> synop;
+    };
+
+    explicit Terminal(RunOptions run, Devices devices = {});
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -57,7 +64,7 @@ public:
     DeviceLink& link() { return *link_; }
     ReceivePipeline& pipeline() { return *pipeline_; }
     LogFileManager& log() { return *log_; }
-    QtSerialPort& port() { return *port_; }
+    SerialPort& port() { return *port_; }
 
     // WindowCommands
     void panelMouseDown(Bar bar, int button) override;
@@ -120,8 +127,9 @@ private:
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SynopComponent> synop_;
     NoPrinter printer_;
-    std::unique_ptr<QtSerialPort> port_;
-    QtPacer pacer_;
+    std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<Pacer> pacer_;
+    QtSerialPort* qtPort_ = nullptr;  // the real port, when port_ is one
     std::unique_ptr<QtTimer> statusTimer_;
     std::unique_ptr<QtTimer> infosTimer_;
     // Core parts.
