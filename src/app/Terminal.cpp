@@ -22,7 +22,7 @@ Terminal::Terminal(RunOptions run, Devices devices)
     log_ = std::make_unique<LogFileManager>(main_, w, w, w, clock_);
     link_ =
         std::make_unique<DeviceLink>(DeviceLink::Parts{options_, main_, rx_, tables_, memories_, *port_, *statusTimer_,
-                                                       *infosTimer_, pacer_, clock_, *w.term(), w, w, w, *this});
+                                                       *infosTimer_, *pacer_, clock_, *w.term(), w, w, w, *this});
     pipeline_ =
         std::make_unique<ReceivePipeline>(ReceiveRecords{options_, main_, rx_, tables_, keywords_},
                                           ReceiveUi{*w.term(), w, w, w, *synop_, printer_}, clock_, *link_, *log_);
@@ -197,9 +197,10 @@ void Terminal::configurePort(const std::string& settings, int portNumber, int ha
     port_->setPortNumber(portNumber, error);
     port_->setHandshaking(handshaking, error);
     if (device) {
-        // TODO-port-override: *device
+        if (qtPort_ != nullptr) {
+            qtPort_->setDeviceOverride(*device);
+        }
     }
-    port_->setPortNumber(portNumber, error);
 }
 
 void Terminal::setPortPanel(const std::string& text) {

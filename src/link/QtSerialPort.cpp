@@ -161,7 +161,7 @@ std::string QtSerialPort::deviceDescription() const {
     if (port_.isOpen()) {
         return openShown_;
     }
-    return ResolvePortDevice(prefix_ + std::to_string(portNumber_), prefix_).shown;
+    return portDevice(prefix_ + std::to_string(portNumber_)).shown;
 }
 
 int QtSerialPort::ProbePort(std::string_view name, std::string* reason) {
@@ -178,13 +178,20 @@ int QtSerialPort::ProbePort(std::string_view name, std::string* reason) {
     return ProbeDevice(dev.path, reason);
 }
 
+PortDevice QtSerialPort::portDevice(const std::string& name) const {
+    if (!deviceOverride_.empty()) {
+        return PortDevice{deviceOverride_, name + " -> " + deviceOverride_};
+    }
+    return ResolvePortDevice(name, prefix_);
+}
+
 bool QtSerialPort::open(std::string& error) {
     const std::string name = prefix_ + std::to_string(portNumber_);
     if (port_.isOpen()) {
         error = name + " (" + openPath_ + "): port already open";
         return false;
     }
-    const PortDevice dev = ResolvePortDevice(name, prefix_);
+    const PortDevice dev = portDevice(name);
     if (dev.path.empty()) {
         error = dev.shown;
         return false;

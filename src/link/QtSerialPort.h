@@ -53,6 +53,9 @@ public:
     std::string deviceDescription() const override;
     int ProbePort(std::string_view name, std::string* reason) override;
 
+    // A device named on the command line: the port opens it whatever its number maps to ("" for none).
+    void setDeviceOverride(std::string path) { deviceOverride_ = std::move(path); }
+
     // The device path of the open port ("" while closed).
     const std::string& openDevice() const { return openPath_; }
 
@@ -77,6 +80,9 @@ private:
     void raise(int event);
     void lose(const std::string& reason);
 
+    struct PortDevice portDevice(const std::string& name) const;
+
+    std::string deviceOverride_;
     QSerialPort port_;
     QTimer second_;
     SerialEvents* sink_ = nullptr;
