@@ -1,6 +1,7 @@
 #include "SimPort.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,6 +81,18 @@ SimPort::~SimPort() {
     if (fd_ >= 0) {
         ::close(fd_);
     }
+    if (watchFd_ >= 0) {
+        ::close(watchFd_);
+    }
+}
+
+void SimPort::DrainOpenEvents() {
+    if (watchFd_ < 0) {
+        return;
+    }
+    char buf[1024];
+    while (::read(watchFd_, buf, sizeof buf) > 0) {
+    }
 }
 
 std::unique_ptr<SimPort> SimPort::OpenPty(std::string& error) {
@@ -101,6 +114,12 @@ std::unique_ptr<SimPort> SimPort::OpenPty(std::string& error) {
     int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave >= 0) {
         ::close(slave);
+    }
+    // While nobody holds the line, an opening of the slave is what the simulator waits for.
+    port->watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (port->watchFd_ >= 0 && ::inotify_add_watch(port->watchFd_, name, IN_OPEN) < 0) {
+        ::close(port->watchFd_);
+        port->watchFd_ = -1;
     }
     return port;
 }

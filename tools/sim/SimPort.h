@@ -36,6 +36,11 @@ public:
     // Puts the line back into raw mode (a terminal program may have changed it).
     void MakeRaw();
 
+    // A descriptor that becomes readable when someone opens the pty's slave side (-1 when not available);
+    // DrainOpenEvents empties it.
+    int openWatchFd() const { return watchFd_; }
+    void DrainOpenEvents();
+
 private:
     SimPort(int fd, std::string path, bool isPty) : fd_(fd), path_(std::move(path)), isPty_(isPty) {}
 
@@ -43,6 +48,7 @@ private:
     std::string path_;
     bool isPty_;
     std::string linkPath_;
+    int watchFd_ = -1;
 };
 
 }  // namespace q7400::sim

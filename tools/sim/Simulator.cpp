@@ -82,13 +82,14 @@ void Simulator::CheckPresence(double now) {
     }
 }
 
-void Simulator::ReadInput(double now) {
+void Simulator::ReadInput() {
     unsigned char buf[512];
     for (;;) {
         ssize_t n = ::read(port_.fd(), buf, sizeof buf);
         if (n <= 0) {
             return;  // EAGAIN, or EIO after a hang-up (seen by CheckPresence)
         }
+        const double now = Now();  // the time of reading, not of the loop's last wake-up
         for (ssize_t i = 0; i < n; ++i) {
             if (rxLog_ != nullptr) {
                 std::fprintf(rxLog_, "%.3f %s\n", now, Printable(buf[i]).c_str());
@@ -237,7 +238,9 @@ int Simulator::Run(volatile std::sig_atomic_t& stop, const sigset_t* waitMask) {
             break;
         }
         if (present_) {
-            ReadInput(now);
+            ReadInput();
+        } else {
+            port_.DrainOpenEvents();  // before looking, so that an opening after the look still wakes the wait
         }
         CheckPresence(now);
         if (present_ && options_.autoStatus > 0) {
@@ -269,14 +272,19 @@ int Simulator::Run(volatile std::sig_atomic_t& stop, const sigset_t* waitMask) {
                 }
             }
         } else {
-            wait = std::min(wait, 0.05);  // a hung-up pty cannot be waited on; look again shortly
+            // A hung-up pty reports the hang-up at once, so wait for an opening of its slave side instead
+            // (or look again shortly where that cannot be watched).
+            wait = std::min(wait, port_.openWatchFd() >= 0 ? 1.0 : 0.01);
         }
         wait = std::max(wait, 0.0);
         timespec ts{};
         ts.tv_sec = static_cast<time_t>(wait);
         ts.tv_nsec = static_cast<long>((wait - std::floor(wait)) * 1e9);
         pollfd p{port_.fd(), static_cast<short>(POLLIN | (writeBlocked_ ? POLLOUT : 0)), 0};
-        int r = ::ppoll(&p, present_ ? 1 : 0, &ts, waitMask);
+        if (!present_) {
+            p = pollfd{port_.openWatchFd(), POLLIN, 0};
+        }
+        int r = ::ppoll(&p, p.fd >= 0 ? 1 : 0, &ts, waitMask);
         if (r > 0 && (p.revents & POLLOUT) != 0) {
             writeBlocked_ = false;
         }

@@ -38,7 +38,7 @@ private:
     double Now() const;
     void Say(const std::string& text) const;
     void CheckPresence(double now);
-    void ReadInput(double now);
+    void ReadInput();
     void OnByte(unsigned char c, double now);
     void EnqueueFrame(FrameForm form, bool isAnswer);
     void Refill(double now);
