@@ -18,6 +18,7 @@ namespace {
 std::optional<QtSerialPort::ErrorCounts> readDriverCounts(int fd) {
     serial_icounter_struct ic{};
     if (::ioctl(fd, TIOCGICOUNT, &ic) != 0) {
+        errno = 0;            // the serial library reads errno for its own errors later
         return std::nullopt;  // ENOTTY on a pseudo-terminal, EINVAL on drivers that keep no counts
     }
     QtSerialPort::ErrorCounts c;
@@ -377,7 +378,9 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
     // A vanished device makes the library report errors over and over while the port stays "open": take the
     // first, and close in a queued call, outside the library's own notification.
     losing_ = true;
-    const std::string reason = port_.errorString().toStdString();
+    const std::string reason = error == QSerialPort::ResourceError || error == QSerialPort::ReadError
+                                   ? std::string("the device hung up or was removed")
+                                   : port_.errorString().toStdString();
     QMetaObject::invokeMethod(
         this, [this, reason] { lose(reason); }, Qt::QueuedConnection);
 }

@@ -1,0 +1,383 @@
+#include "link/QtSerialPort.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/PortDevices.h"
+#include "link/PtyFixture.h"
+
+namespace q7400 {
+namespace {
+
+using test::runFor;
+using test::runUntil;
+
+// Records the serial events and reads the input on each receive event, as the link does.
+class RecordingSink final : public SerialEvents {
+public:
+    explicit RecordingSink(SerialPort& port) : port_(port) {}
+    std::vector<int> events;
+    std::vector<std::string> losses;
+    std::string received;
+    void OnComm(int event) override {
+        events.push_back(event);
+        if (event == kCommEvReceive) {
+            received += port_.read(4096);
+        }
+    }
+    void OnPortLost(std::string_view reason) override {
+        losses.emplace_back(reason);
+        received += port_.read(4096);
+    }
+    int count(int event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
+
+private:
+    SerialPort& port_;
+};
+
+class SerialAdapterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::qtApp();
+        ASSERT_TRUE(pty.ok());
+        config.link("COM1", pty.slavePath());
+        lockDir = config.dir() + "/lock";
+        std::filesystem::create_directories(lockDir);
+        SetLockFolders(lockDir, lockDir);
+        port.setEventSink(&sink);
+    }
+    void TearDown() override { SetLockFolders("/run/lock", "/var/lock"); }
+
+    bool openPort(const char* settings = "4800,n,8,1", int flow = 0) {
+        std::string error;
+        EXPECT_TRUE(port.setSettings(settings, error)) << error;
+        EXPECT_TRUE(port.setHandshaking(flow, error)) << error;
+        const bool ok = port.open(error);
+        EXPECT_TRUE(ok) << error;
+        return ok;
+    }
+
+    termios lineTermios() const {
+        termios tio{};
+        EXPECT_EQ(::tcgetattr(pty.master(), &tio), 0);  // the master reports the terminal's settings
+        return tio;
+    }
+
+    test::TempConfig config;
+    test::Pty pty;
+    std::string lockDir;
+    QtSerialPort port;
+    RecordingSink sink{port};
+};
+
+TEST(SerialSettingsTest, SettingsStringsAcceptedAndRefused) {
+    struct Case {
+        const char* text;
+        const char* reported;  // nullptr: refused
+    };
+    for (const Case& c :
+         {Case{"4800,n,8,1", "4800,n,8,1"}, Case{"1200,O,7,2", "1200,o,7,2"}, Case{"110,E,7,1", "110,e,7,1"},
+          Case{"300,m,8,2", "300,m,8,2"}, Case{"9600,S,5,1", "9600,s,5,1"}, Case{"4800, N, 8, 1", "4800,n,8,1"},
+          Case{"4800,x,8,1", nullptr}, Case{"4800,n,9,1", nullptr}, Case{"4800,n,8,3", nullptr},
+          Case{"4800,n,8,1.5", nullptr}, Case{"48OO,n,8,1", nullptr}, Case{"4800,n,8", nullptr},
+          Case{"4800,n,8,1,1", nullptr}, Case{"", nullptr}, Case{",,,", nullptr}, Case{"0,n,8,1", nullptr},
+          Case{"4800,no,8,1", nullptr}}) {
+        QtSerialPort port;
+        std::string error;
+        ASSERT_TRUE(port.setSettings("2400,e,7,1", error));
+        const bool ok = port.setSettings(c.text, error);
+        if (c.reported != nullptr) {
+            EXPECT_TRUE(ok) << c.text << ": " << error;
+            EXPECT_EQ(port.settings(), c.reported);
+        } else {
+            EXPECT_FALSE(ok) << c.text;
+            EXPECT_NE(error.find(c.text), std::string::npos) << error;
+            EXPECT_EQ(port.settings(), "2400,e,7,1") << "a refused string changes nothing";
+        }
+    }
+}
+
+TEST(SerialSettingsTest, PortNumberAndHandshakingRefusals) {
+    QtSerialPort port;
+    std::string error;
+    EXPECT_FALSE(port.setPortNumber(0, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(port.portNumber(), 1);
+    EXPECT_TRUE(port.setPortNumber(8, error));
+    EXPECT_EQ(port.portNumber(), 8);
+    EXPECT_FALSE(port.setHandshaking(4, error));
+    EXPECT_FALSE(port.setHandshaking(-1, error));
+    EXPECT_EQ(port.handshaking(), 0);
+}
+
+TEST_F(SerialAdapterTest, OpenAppliesLineSettingsAndEachFlowControl) {
+    // Some kernels refuse parity and 7-bit characters on a pseudo-terminal, so the line here is 8 bits.
+    ASSERT_TRUE(openPort("4800,N,8,2", 3));
+    termios tio = lineTermios();
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B4800));
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_FALSE(tio.c_cflag & PARENB);
+    EXPECT_TRUE(tio.c_cflag & CSTOPB);
+    struct Flow {
+        int mode;
+        bool rtscts;
+        bool xonxoff;
+    };
+    for (const Flow& f : {Flow{3, true, true}, Flow{0, false, false}, Flow{1, false, true}, Flow{2, true, false},
+                          Flow{3, true, true}}) {
+        std::string error;
+        ASSERT_TRUE(port.setHandshaking(f.mode, error)) << error;
+        tio = lineTermios();
+        EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, f.rtscts) << f.mode;
+        EXPECT_EQ((tio.c_iflag & IXON) != 0, f.xonxoff) << f.mode;
+        EXPECT_EQ((tio.c_iflag & IXOFF) != 0, f.xonxoff) << f.mode;
+    }
+    // New line settings on the open port keep both flow controls.
+    std::string error;
+    ASSERT_TRUE(port.setSettings("1200,n,8,1", error)) << error;
+    tio = lineTermios();
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B1200));
+    EXPECT_TRUE(tio.c_cflag & CRTSCTS);
+    EXPECT_TRUE(tio.c_iflag & IXON);
+    EXPECT_EQ(port.openDevice(), std::filesystem::canonical(pty.slavePath()).string());
+    EXPECT_FALSE(port.setPortNumber(2, error)) << "no port change while open";
+}
+
+TEST_F(SerialAdapterTest, BytesPassBothWaysOneByteACharacter) {
+    ASSERT_TRUE(openPort());
+    const std::string sent("AB\0\x80\xff\r\n", 7);
+    pty.send(sent);
+    ASSERT_TRUE(runUntil([&] { return sink.received.size() >= sent.size(); }, 2000));
+    EXPECT_EQ(sink.received, sent);
+    ASSERT_TRUE(port.write("^F"));
+    char buf[8] = {};
+    ASSERT_EQ(::read(pty.master(), buf, sizeof buf), 2);
+    EXPECT_EQ(std::string(buf, 2), "^F");
+}
+
+TEST_F(SerialAdapterTest, PortNamesMapToLinksOrDefaults) {
+    struct Case {
+        int n;
+        const char* device;
+    };
+    for (const Case& c :
+         {Case{1, "/dev/ttyS0"}, Case{4, "/dev/ttyS3"}, Case{5, "/dev/ttyUSB0"}, Case{6, "/dev/ttyUSB1"},
+          Case{7, "/dev/ttyACM0"}, Case{8, "/dev/ttyACM1"}, Case{9, ""}, Case{0, ""}}) {
+        EXPECT_EQ(DefaultPortDevice(c.n), c.device) << c.n;
+    }
+    EXPECT_EQ(PortNumberOf("COM12", "COM"), 12);
+    EXPECT_EQ(PortNumberOf("COM", "COM"), 0);
+    EXPECT_EQ(PortNumberOf("COMx", "COM"), 0);
+    EXPECT_EQ(PortNumberOf("TTY1", "COM"), 0);
+
+    // A link wins and is resolved to the real device, so lock files carry its standard name.
+    const std::string real = std::filesystem::canonical(pty.slavePath()).string();
+    config.link("COM7", PortsFolder() + "/COM1");  // a link to a link
+    EXPECT_EQ(ResolvePortDevice("COM7", "COM").path, real);
+    EXPECT_EQ(ResolvePortDevice("COM7", "COM").shown, "COM7 -> " + real);
+    config.link("COM3", config.dir() + "/nowhere/ttyUSB9");
+    EXPECT_EQ(ResolvePortDevice("COM3", "COM").path, config.dir() + "/nowhere/ttyUSB9");
+    EXPECT_TRUE(ResolvePortDevice("COM9", "COM").path.empty());
+    EXPECT_TRUE(ResolvePortDevice("../COM1", "COM").path.empty());
+
+    std::string error;
+    ASSERT_TRUE(port.setPortNumber(3, error));
+    EXPECT_EQ(port.deviceDescription(), "COM3 -> " + config.dir() + "/nowhere/ttyUSB9");
+    EXPECT_FALSE(port.open(error));
+    EXPECT_NE(error.find("COM3 (" + config.dir() + "/nowhere/ttyUSB9)"), std::string::npos) << error;
+    ASSERT_TRUE(port.setPortNumber(9, error));
+    EXPECT_FALSE(port.open(error));
+    EXPECT_NE(error.find("COM9"), std::string::npos) << error;
+    ASSERT_TRUE(port.setPortNumber(1, error));
+    EXPECT_EQ(port.deviceDescription(), "COM1 -> " + real);
+}
+
+// Probes path as an unprivileged user: root is never refused a device (nor an exclusive one), so a root test
+// probes from a child that has dropped to "nobody".
+int probeUnprivileged(const std::string& path, std::string* reason) {
+    if (::geteuid() != 0) {
+        return ProbeDevice(path, reason);
+    }
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        int answer = -1;
+        std::string why;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            answer = ProbeDevice(path, &why);
+        }
+        std::string msg = std::to_string(answer) + "\n" + why;
+        ssize_t ignored = ::write(fds[1], msg.data(), msg.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string msg;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
+        msg.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    const std::size_t nl = msg.find('\n');
+    if (nl == std::string::npos) {
+        return -1;
+    }
+    if (reason != nullptr) {
+        *reason = msg.substr(nl + 1);
+    }
+    return std::stoi(msg.substr(0, nl));
+}
+
+TEST_F(SerialAdapterTest, ProbeTellsMissingFreeAndBusy) {
+    const std::string real = std::filesystem::canonical(pty.slavePath()).string();
+    std::string reason = "stale";
+    EXPECT_EQ(port.ProbePort("COM1", &reason), kPortFree);
+    EXPECT_TRUE(reason.empty());
+    config.link("COM2", "/dev/does-not-exist");
+    EXPECT_EQ(port.ProbePort("COM2", nullptr), kPortMissing);
+    config.link("COM3", config.dir());  // not a character device
+    EXPECT_EQ(port.ProbePort("COM3", nullptr), kPortMissing);
+    EXPECT_EQ(port.ProbePort("COM42", nullptr), kPortMissing);
+
+    // A lock file of a live process (ours) makes it busy; one of a process that has ended does not.
+    ASSERT_EQ(real.rfind("/dev/pts/", 0), 0U);
+    const std::string lock = lockDir + "/LCK..pts_" + real.substr(9);
+    { std::ofstream(lock) << "      " << ::getpid() << "\n"; }
+    EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortBusy);
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(ended, nullptr, 0);
+    { std::ofstream(lock) << ended << "\nq7400\nhost\n"; }
+    EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortFree);
+    std::filesystem::remove(lock);
+
+    // Another program's flock.
+    int held = ::open(real.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortBusy);
+    ::flock(held, LOCK_UN);
+    EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortFree);
+
+    // Another program's exclusive open: an unprivileged open is refused with EBUSY.
+    ASSERT_EQ(::fchmod(held, 0666), 0);
+    ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
+    EXPECT_EQ(probeUnprivileged(real, nullptr), kPortBusy);
+    ASSERT_EQ(::ioctl(held, TIOCNXCL), 0);
+
+    // No permission: it exists and counts as free; the reason says why and how to get access.
+    ASSERT_EQ(::fchmod(held, 0600), 0);
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::fchmod(held, 0000), 0);
+    }
+    EXPECT_EQ(probeUnprivileged(real, &reason), kPortFree);
+    EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("dialout"), std::string::npos) << reason;
+    ::fchmod(held, 0620);
+    ::close(held);
+
+    // Our own open port.
+    ASSERT_TRUE(openPort());
+    EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortBusy);
+}
+
+TEST_F(SerialAdapterTest, HangUpIsReportedOnceNothingIsLostAndTheProcessGoesIdle) {
+    const std::string real = std::filesystem::canonical(pty.slavePath()).string();
+    ASSERT_TRUE(openPort());
+    pty.send("LAST LINE\r\n");
+    ASSERT_TRUE(runUntil([&] { return !sink.received.empty(); }, 2000));
+    pty.closeMaster();
+    const auto hungUp = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return !sink.losses.empty(); }, 3000));
+    std::cout
+        << "hang-up reported after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hungUp).count()
+        << " ms: " << sink.losses[0] << "\n";
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(sink.received, "LAST LINE\r\n");
+    runFor(300);
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    runFor(1000);
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    auto cpuUs = [](const rusage& r) {
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1'000'000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    const long long used = cpuUs(after) - cpuUs(before);
+    std::cout << "CPU over one second after the hang-up: " << used / 1000 << " ms\n";
+    EXPECT_LT(used, 250'000);
+    EXPECT_EQ(sink.losses.size(), 1U);
+    EXPECT_NE(sink.losses[0].find(real), std::string::npos) << sink.losses[0];
+}
+
+TEST_F(SerialAdapterTest, DriverErrorCountsRaiseTheirEvents) {
+    QtSerialPort::ErrorCounts counts;
+    int asked = 0;
+    port.setErrorCountSource([&](int) {
+        ++asked;
+        return std::optional<QtSerialPort::ErrorCounts>(counts);
+    });
+    ASSERT_TRUE(openPort());
+    // After a read.
+    counts.frame = 2;
+    counts.parity = 1;
+    pty.send("x");
+    ASSERT_TRUE(runUntil([&] { return sink.count(kCommErRxParity) == 1; }, 2000));
+    EXPECT_EQ(sink.count(kCommErFrame), 1);
+    EXPECT_EQ(sink.count(kCommErOverrun), 0);
+    // On the one-second tick, without data.
+    counts.overrun = 7;
+    counts.bufOverrun = 1;
+    ASSERT_TRUE(runUntil([&] { return sink.count(kCommErRxOver) == 1; }, 2500));
+    EXPECT_EQ(sink.count(kCommErOverrun), 1);
+    EXPECT_EQ(sink.count(kCommErFrame), 1) << "unchanged counts raise nothing";
+    // A device that cannot count is not asked again.
+    port.setErrorCountSource([&](int) {
+        ++asked;
+        return std::optional<QtSerialPort::ErrorCounts>();
+    });
+    runFor(1200);
+    const int askedThen = asked;
+    runFor(1200);
+    pty.send("y");
+    runFor(200);
+    EXPECT_EQ(asked, askedThen);
+}
+
+TEST_F(SerialAdapterTest, PtyHasNoCountersAndRaisesNoErrors) {
+    ASSERT_TRUE(openPort());
+    pty.send("abc");
+    ASSERT_TRUE(runUntil([&] { return sink.received == "abc"; }, 2000));
+    runFor(1200);
+    for (int e : sink.events) {
+        EXPECT_EQ(e, kCommEvReceive);
+    }
+}
+
+}  // namespace
+}  // namespace q7400
