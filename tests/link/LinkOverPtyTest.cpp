@@ -1,0 +1,320 @@
+// The link on a real serial line: the core, the QSerialPort adapter and the event-loop pacer over a
+// pseudo-terminal, with our own far side (timestamps of every byte) or the decoder simulator.
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "link/DeviceLink.h"
+#include "link/LinkFakes.h"
+#include "link/PtyFixture.h"
+#include "link/QtPacer.h"
+#include "link/QtSerialPort.h"
+#include "log/LogFileManager.h"
+#include "receive/ReceivePipeline.h"
+
+extern char** environ;
+
+namespace q7400 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using test::runFor;
+using test::runUntil;
+
+// The port as the link sees it, noting each write in the shared journal.
+class JournalPort final : public SerialPort {
+public:
+    JournalPort(SerialPort& port, test::Journal& journal) : port_(port), journal_(journal) {}
+    bool open(std::string& error) override { return port_.open(error); }
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    bool write(std::string_view bytes) override {
+        journal_.push_back("write:" + std::string(bytes));
+        return port_.write(bytes);
+    }
+    std::string read(std::size_t maxBytes) override { return port_.read(maxBytes); }
+    std::size_t bytesAvailable() const override { return port_.bytesAvailable(); }
+    int portNumber() const override { return port_.portNumber(); }
+    bool setPortNumber(int number, std::string& error) override { return port_.setPortNumber(number, error); }
+    std::string settings() const override { return port_.settings(); }
+    bool setSettings(std::string_view s, std::string& error) override { return port_.setSettings(s, error); }
+    int handshaking() const override { return port_.handshaking(); }
+    bool setHandshaking(int mode, std::string& error) override { return port_.setHandshaking(mode, error); }
+    std::string deviceDescription() const override { return port_.deviceDescription(); }
+    int ProbePort(std::string_view name, std::string* reason) override { return port_.ProbePort(name, reason); }
+
+private:
+    SerialPort& port_;
+    test::Journal& journal_;
+};
+
+// The decoder's end of the line: stamps every byte as it arrives; on "c" it sends a line of text back, so
+// that text arrives while a memory recall is still running.
+class FarSide {
+public:
+    explicit FarSide(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~FarSide() {
+        stop_ = true;
+        thread_.join();
+    }
+    FarSide(const FarSide&) = delete;
+    FarSide& operator=(const FarSide&) = delete;
+    struct Byte {
+        char c;
+        Clock::time_point at;
+    };
+    std::vector<Byte> bytes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return bytes_;
+    }
+
+private:
+    void run() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) {
+                continue;
+            }
+            char buf[64];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            const auto now = Clock::now();
+            for (ssize_t i = 0; i < n; ++i) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                bytes_.push_back({buf[i], now});
+                if (buf[i] == 'c') {
+                    ssize_t ignored = ::write(fd_, "NEWS\r\n", 6);
+                    (void)ignored;
+                }
+            }
+        }
+    }
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<Byte> bytes_;
+    std::thread thread_;
+};
+
+// A link over a real pty, with recording fakes for the window and the receive side.
+class LinkOverPty : public ::testing::Test {
+protected:
+    LinkOverPty() {
+        test::qtApp();
+        options.PromVers = 1;
+        BuildParameterTables(tables, 1);
+        config.link("COM1", pty.slavePath());
+        std::string error;
+        qtPort.setSettings("4800,n,8,1", error);
+        qtPort.setEventSink(&link);
+    }
+
+    test::TempConfig config;
+    test::Pty pty;
+    OptionRecord options;
+    MainState main;
+    RxState rx;
+    ParameterTables tables;
+    Memories memories;
+    test::Journal journal;
+    test::VirtualClock clock;
+    QtSerialPort qtPort;
+    JournalPort port{qtPort, journal};
+    test::FakeTimer statusTimer;
+    test::FakeTimer infosTimer;
+    QtPacer pacer;
+    test::FakeView view{journal, port};
+    test::FakePanels panels;
+    test::FakeShell shell;
+    test::FakeControls controls;
+    test::FakeReceive receive{journal};
+    DeviceLink link{DeviceLink::Parts{options, main, rx, tables, memories, port, statusTimer, infosTimer, pacer, clock,
+                                      view, panels, shell, controls, receive}};
+};
+
+TEST_F(LinkOverPty, MemoryRecallLeavesAtLeast60msBetweenCharactersAndHoldsTextBackUntilTheEnd) {
+    ASSERT_TRUE(pty.ok());
+    FarSide far(pty.master());
+    ASSERT_TRUE(link.OpenPort());
+    ASSERT_TRUE(runUntil([&] { return far.bytes().size() == 2; }, 2000));
+    main.InFrame = false;  // no frame is coming from this far side
+    tables.DeviceMode = 0;
+    memories.MemMode[2] = 1;   // BAUDOT
+    memories.MemSpeed[2] = 1;  // 50
+    memories.MemShift[2] = 3;  // 170
+    memories.MemMark[2] = 1;   // 2125
+    link.RecallMemory(2);
+    ASSERT_TRUE(runUntil([&] { return far.bytes().size() == 19 && !receive.chunks.empty(); }, 3000));
+
+    const auto bytes = far.bytes();
+    std::string wire;
+    for (const auto& b : bytes) {
+        wire += b.c;
+    }
+    EXPECT_EQ(wire, "ehAa2125c0170d0050h");
+    auto gapMs = [&](std::size_t i) {
+        return std::chrono::duration<double, std::milli>(bytes[i].at - bytes[i - 1].at).count();
+    };
+    double smallest = 1e9;
+    for (std::size_t i = 3; i < bytes.size(); ++i) {
+        smallest = std::min(smallest, gapMs(i));
+        // The far side stamps a byte when its thread wakes; allow a millisecond of wake-up jitter.
+        EXPECT_GE(gapMs(i), 59.0) << "before byte " << i << " '" << bytes[i].c << "'";
+    }
+    EXPECT_GE(gapMs(bytes.size() - 1), 119.0) << "h comes after the digit's pause and the request's delay";
+    EXPECT_GE(gapMs(1), 59.0) << "e, then h after the opening pause";
+    std::cout << "smallest gap between recall characters: " << smallest << " ms\n";
+
+    // The text sent back during the recall was processed only after the sequence, behind its "h".
+    const auto h = std::find(journal.rbegin(), journal.rend(), "write:h");
+    const auto news = std::find(journal.begin(), journal.end(), "process:NEWS\r\n");
+    ASSERT_NE(news, journal.end());
+    EXPECT_LT(journal.rend() - h - 1, news - journal.begin());
+}
+
+// The decoder simulator as the far side, with the real receive pipeline and log behind the link.
+class LinkWithSimulator : public LinkOverPty {
+protected:
+    class Modes final : public ModeList {
+    public:
+        void clear() override {}
+        void addItem(int, std::string_view, int) override {}
+    };
+    class NoSynop final : public SynopFeed {
+    public:
+        void feedText(std::string_view) override {}
+    };
+    class NoPrinter final : public PrinterOut {
+    public:
+        bool printText(int, std::string_view) override { return true; }
+    };
+    class NoChooser final : public FileChooser {
+    public:
+        std::optional<std::string> chooseFile(const FileChooserRequest&) override { return std::nullopt; }
+    };
+    class NoLogControls final : public LogControls {
+    public:
+        void setLogOpen(bool) override {}
+        void setEditEnabled(bool) override {}
+        bool openInEditor(const std::string&) override { return false; }
+    };
+    // The pipeline and the log as the link's receive side.
+    class PipelineSide final : public ReceiveSide {
+    public:
+        ReceivePipeline* pipeline = nullptr;
+        LogFileManager* log = nullptr;
+        void Process(std::string_view bytes) override { pipeline->Process(bytes); }
+        void StartNewLine() override { pipeline->StartNewLine(); }
+        void ResetRenderer() override {
+            std::string empty;
+            pipeline->RenderText(empty, true);
+        }
+        void LogWrite(std::string_view text) override { log->LogWrite(text); }
+        void AbandonFrame() override { pipeline->AbandonFrame(); }
+    };
+
+    void TearDown() override {
+        if (sim_ > 0) {
+            ::kill(sim_, SIGTERM);
+            ::waitpid(sim_, nullptr, 0);
+        }
+    }
+
+    // Starts the simulator publishing COM2 in the test's config folder; true once its line is ready.
+    bool startSimulator() {
+        rxLog = config.dir() + "/rx.log";
+        const std::string ready = config.dir() + "/ready";
+        std::vector<std::string> args{Q7400_SIM_EXE, "--port-name", "COM2",         "--prom", "7",      "--no-traffic",
+                                      "--rx-log",    rxLog,         "--ready-file", ready,    "--mode", "SITOR-B"};
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawn(&sim_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+            return false;
+        }
+        std::string error;
+        return runUntil([&] { return std::filesystem::exists(ready); }, 5000) && qtPort.setPortNumber(2, error);
+    }
+
+    // The bytes the simulator received, in order.
+    std::string simReceived() const {
+        std::ifstream in(rxLog);
+        std::string line, bytes;
+        while (std::getline(in, line)) {
+            const std::size_t sp = line.find(' ');
+            if (sp != std::string::npos && sp + 1 < line.size()) {
+                bytes += line[sp + 1];
+            }
+        }
+        return bytes;
+    }
+
+    Modes modes;
+    NoSynop synop;
+    NoPrinter printer;
+    NoChooser chooser;
+    NoLogControls logControls;
+    KeywordTable keywords;
+    PipelineSide side;
+    LogFileManager log{main, shell, chooser, logControls, clock};
+    DeviceLink realLink{DeviceLink::Parts{options, main, rx, tables, memories, port, statusTimer, infosTimer, pacer,
+                                          clock, view, panels, shell, controls, side}};
+    ReceivePipeline pipeline{ReceiveRecords{options, main, rx, tables, keywords},
+                             ReceiveUi{view, panels, shell, modes, synop, printer}, clock, realLink, log};
+    pid_t sim_ = -1;
+    std::string rxLog;
+};
+
+TEST_F(LinkWithSimulator, OpeningSendsEThenHAndTheAnswerConnects) {
+    side.pipeline = &pipeline;
+    side.log = &log;
+    qtPort.setEventSink(&realLink);
+    ASSERT_TRUE(startSimulator());
+    ASSERT_TRUE(realLink.OpenPort());
+    EXPECT_EQ(main.StatusText, "Waiting");
+    ASSERT_TRUE(runUntil([&] { return main.StatusText == "CONNECTED"; }, 5000)) << simReceived();
+    EXPECT_EQ(simReceived().substr(0, 2), "eh");
+    EXPECT_TRUE(main.MemEnabled);
+    EXPECT_TRUE(controls.memEnabled);
+    EXPECT_EQ(panels.status(), "CONNECTED");
+    EXPECT_TRUE(panels.enabled[Bar::Device1]);
+    EXPECT_FALSE(shell.busy);
+    EXPECT_EQ(panels.text(Bar::Device1, "MOD"), "SITOR-B");
+    EXPECT_EQ(tables.DeviceMode, 6);
+    // The first decoded frame wrote the START banner.
+    const bool banner = std::any_of(view.pieces.begin(), view.pieces.end(),
+                                    [](const auto& p) { return p.text.find(" START (SITOR-B ") != std::string::npos; });
+    EXPECT_TRUE(banner);
+
+    // A memory recall steps the decoder, sets its values and the answer shows them.
+    tables.DeviceMode = 6;
+    memories.MemMode[0] = 1;   // BAUDOT
+    memories.MemSpeed[0] = 4;  // 110
+    memories.MemShift[0] = 9;  // 850
+    memories.MemMark[0] = 0;   // 1750
+    realLink.RecallMemory(0);
+    ASSERT_TRUE(runUntil([&] { return !shell.busy; }, 5000));
+    EXPECT_EQ(simReceived(), "eh" + std::string(21, 'A') + "a1750c0850d0110h");
+    EXPECT_EQ(panels.text(Bar::Device1, "MOD"), "BAUDOT");
+    EXPECT_EQ(tables.DeviceMode, 1);
+    EXPECT_NE(panels.text(Bar::Device1, "SHT").find("850"), std::string::npos) << panels.text(Bar::Device1, "SHT");
+    EXPECT_NE(panels.text(Bar::Device0, "MKF").find("1750"), std::string::npos) << panels.text(Bar::Device0, "MKF");
+}
+
+}  // namespace
+}  // namespace q7400
