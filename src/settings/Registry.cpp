@@ -161,7 +161,7 @@ std::string DamagedName(const std::string& path) {
 }
 
 // Writes the whole file beside the old one, flushes it to disk and renames it over the old one, so the key
-// is either the old file or the new one, never a part of one.
+// is either the old file or the new one, never a half-written one.
 bool ReplaceFile(const std::string& folder, const std::string& path, std::string_view appKey, std::string_view content,
                  std::optional<mode_t> mode) {
     std::string temp;

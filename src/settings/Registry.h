@@ -1,7 +1,8 @@
 // The settings store: named string and 32-bit integer values under one application key. On Linux the vendor
 // key is the folder "$XDG_CONFIG_HOME/Tolvane Software" and the application key the file "<AppKey>.reg" in
 // it, a REGEDIT4 registry export. Every call opens, reads or rewrites the file and keeps nothing between
-// calls; no failure is ever reported other than through the result.
+// calls; no failure is ever reported other than through the result. Value names compare without regard to
+// case; the section argument is accepted and ignored. The file's format is described in docs/settings.md.
 #pragma once
 
 #include <cstdint>

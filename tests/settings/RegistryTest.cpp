@@ -1,11 +1,13 @@
 // The settings store's contract, against real files in a temporary configuration folder.
 #include "settings/Registry.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <limits>
 #include <variant>
@@ -180,6 +182,25 @@ TEST_F(StoreTest, FileHasTheRegedit4Form) {
               "\"LookWords\"=dword:ffffffff\n"
               "\"Nul\"=hex(1):41,00\n"
               "\n");
+    EXPECT_EQ(folderEntries(), (std::set<std::string>{"Q7400.reg", "Q7400.reg.lock"})) << "no temporary left";
+}
+
+TEST_F(StoreTest, WriteThatDoesNotFitLeavesTheOldFile) {
+    ASSERT_TRUE(WriteRegValue("Q7400", "", "ApplNames", "Notepad"));
+    const std::string before = readFile();
+    pid_t pid = ::fork();
+    if (pid == 0) {  // a file size limit stands in for a full disk
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{before.size() + 16, before.size() + 16};
+        bool failed =
+            ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !WriteRegValue("Q7400", "", "Mem0_Cmt", std::string(200, 'x'));
+        ::_exit(failed ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write reported success";
+    EXPECT_EQ(readFile(), before);
     EXPECT_EQ(folderEntries(), (std::set<std::string>{"Q7400.reg", "Q7400.reg.lock"})) << "no temporary left";
 }
 
