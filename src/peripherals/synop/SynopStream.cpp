@@ -1,0 +1,286 @@
+#include "peripherals/synop/SynopStream.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace q7400::synop {
+
+namespace {
+
+const std::string kEnd = "=";  // stands for an end-of-report sign in the token list
+
+std::string upper(std::string s) {
+    for (char& c : s) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+bool allDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool allUpper(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// "SMVX41 EDZW 151800 RRC", "SMEN43 EDZW 15180", "SM 190600": a bulletin's heading line.
+bool isHeading(const std::vector<std::string>& t) {
+    if (t.size() < 2) {
+        return false;
+    }
+    const std::string& a = t[0];
+    const std::string& b = t[1];
+    if (a.size() == 6 && allUpper(a.substr(0, 4)) && allDigits(a.substr(4)) && b.size() == 4 && allUpper(b)) {
+        return true;
+    }
+    return a.size() >= 2 && a.size() <= 6 && allUpper(a.substr(0, 2)) &&
+           std::all_of(a.begin(), a.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }) &&
+           b.size() == 6 && allDigits(b);
+}
+
+bool isSectionMarker(const std::string& t) {
+    return t == "222" || t == "333" || t == "444" || t == "555";
+}
+
+}  // namespace
+
+SynopStream::SynopStream(Sink sink, StreamOptions options)
+    : sink_(std::move(sink)), options_(options), decoder_(DecodeOptions{options.repair}) {}
+
+void SynopStream::setOptions(const StreamOptions& options) {
+    options_ = options;
+    decoder_ = SynopDecoder(DecodeOptions{options.repair});
+}
+
+std::size_t SynopStream::pendingSize() const {
+    std::size_t n = line_.size() + yyggiw_.size();
+    for (const auto& t : report_) {
+        n += t.size() + 1;
+    }
+    for (const auto& t : hunt_) {
+        n += t.size() + 1;
+    }
+    return n;
+}
+
+void SynopStream::feed(std::string_view text) {
+    for (char c : text) {
+        if (c == '\n') {
+            processLine(line_);
+            line_.clear();
+        } else if (c != '\r') {
+            line_.push_back(c);
+            if (line_.size() >= kMaxLine) {
+                processLine(line_);
+                line_.clear();
+            }
+        }
+    }
+}
+
+void SynopStream::forceDecode() {
+    if (!line_.empty()) {
+        processLine(line_);
+        line_.clear();
+    }
+    flush();
+}
+
+void SynopStream::processLine(const std::string& line) {
+    std::vector<std::string> toks;
+    std::string word;
+    auto endWord = [&] {
+        if (word.empty()) {
+            return;
+        }
+        std::size_t ends = 0;
+        while (!word.empty() && word.back() == ';') {
+            word.pop_back();
+            ++ends;
+        }
+        if (!word.empty() && !(word.front() == '<' && word.back() == '>')) {
+            toks.push_back(word.substr(0, kMaxToken));
+        }
+        if (ends) {
+            toks.push_back(kEnd);
+        }
+        word.clear();
+    };
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 0x7F) {
+            endWord();
+        } else if (c == '=') {
+            endWord();
+            toks.push_back(kEnd);
+        } else {
+            word.push_back(c);
+        }
+    }
+    endWord();
+
+    std::vector<std::string> words;
+    for (const auto& t : toks) {
+        if (t != kEnd) {
+            words.push_back(t);
+        }
+    }
+    if (words.empty()) {
+        for (std::size_t i = 0; i < toks.size(); ++i) {
+            handle(toks, i);
+        }
+        return;
+    }
+    const std::string first = upper(words[0]);
+    if (first == "ZCZC" || first == "NNNN" || isHeading(words) ||
+        (words.size() == 1 && toks.size() == 1 && words[0].size() <= 4 && (!open_ || words[0].size() >= 3) &&
+         allDigits(words[0]) && !isSectionMarker(words[0]))) {
+        // Start or end of a bulletin, its heading, or a channel number: what was pending is complete.
+        flush();
+        mode_ = Mode::None;
+        expectTime_ = false;
+        endsSeen_ = false;
+        return;
+    }
+    for (std::size_t i = 0; i < toks.size(); ++i) {
+        handle(toks, i);
+    }
+}
+
+bool SynopStream::startsNewReport(const std::vector<std::string>& toks, std::size_t i) const {
+    std::vector<std::string> ahead;
+    for (std::size_t k = i; k < toks.size() && ahead.size() < 4 && toks[k] != kEnd; ++k) {
+        ahead.push_back(toks[k]);
+    }
+    if (ahead.size() >= 2 && upper(ahead[1]) == "NIL" && ahead[0].size() >= 3) {
+        return true;
+    }
+    const bool ship = looksLikeShipStart(ahead, 0, options_.repair);
+    const bool land = looksLikeLandStart(ahead, 0, options_.repair);
+    switch (mode_) {
+        case Mode::Land:
+            return land;
+        case Mode::Ship:
+        case Mode::Mobile:
+            return ship;
+        case Mode::None:
+            return ship || land;
+    }
+    return false;
+}
+
+void SynopStream::open(ReportKind kind, bool header) {
+    open_ = true;
+    s0_ = Section0{kind, kind == ReportKind::Land && header ? yyggiw_ : std::string(), header};
+    report_.clear();
+}
+
+void SynopStream::handle(const std::vector<std::string>& toks, std::size_t i) {
+    const std::string& tok = toks[i];
+    if (tok == kEnd) {
+        endsSeen_ = true;
+        if (open_) {
+            emit();
+        }
+        hunt_.clear();
+        return;
+    }
+    const std::string u = upper(tok);
+    if (u == "AAXX" || u == "BBXX" || u == "OOXX") {
+        flush();
+        mode_ = u == "AAXX" ? Mode::Land : u == "BBXX" ? Mode::Ship : Mode::Mobile;
+        expectTime_ = mode_ == Mode::Land;
+        yyggiw_.clear();
+        return;
+    }
+    if (expectTime_) {
+        expectTime_ = false;
+        if (tok.size() >= 4 && tok.size() <= 5) {
+            yyggiw_ = tok;
+            return;
+        }
+    }
+    if (open_) {
+        const bool lineStart = i == 0;
+        // Where the bulletin closes its reports with end signs, a report runs to its end sign.
+        if (endsSeen_ || !(lineStart && report_.size() >= 3 && startsNewReport(toks, i))) {
+            report_.push_back(tok);
+            if (report_.size() >= kMaxReportGroups) {
+                emit();
+            }
+            return;
+        }
+        emit();
+    }
+    switch (mode_) {
+        case Mode::Land:
+            if (tok.size() == 5) {
+                open(ReportKind::Land, true);
+                report_.push_back(tok);
+            }
+            return;
+        case Mode::Ship:
+        case Mode::Mobile:
+            if (tok.size() >= 3 && tok.size() <= 9) {
+                open(mode_ == Mode::Ship ? ReportKind::Ship : ReportKind::Mobile, true);
+                report_.push_back(tok);
+            }
+            return;
+        case Mode::None:
+            break;
+    }
+    if (options_.startOnHeader) {
+        return;
+    }
+    hunt_.push_back(tok);
+    if (looksLikeShipStart(hunt_, 0, options_.repair)) {
+        open(ReportKind::Ship, false);
+        report_ = std::move(hunt_);
+        hunt_.clear();
+        return;
+    }
+    if (looksLikeLandStart(hunt_, 0, options_.repair)) {
+        open(ReportKind::Land, false);
+        report_ = std::move(hunt_);
+        hunt_.clear();
+        return;
+    }
+    if (hunt_.size() >= 4) {
+        hunt_.erase(hunt_.begin());
+    }
+}
+
+void SynopStream::emit() {
+    open_ = false;
+    std::vector<std::string> toks = std::move(report_);
+    report_.clear();
+    Report r = decoder_.decode(s0_, toks);
+    if (!SynopDecoder::isReport(r, s0_)) {
+        return;
+    }
+    std::string text;
+    if (s0_.headerSeen) {
+        text = kindName(s0_.kind);
+        if (s0_.kind == ReportKind::Land && !s0_.yyggiw.empty()) {
+            text += " " + s0_.yyggiw;
+        }
+    }
+    for (const auto& t : toks) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        text += t;
+    }
+    r.received = std::move(text);
+    sink_(std::move(r));
+}
+
+void SynopStream::flush() {
+    if (open_) {
+        emit();
+    }
+    hunt_.clear();
+}
+
+}  // namespace q7400::synop
