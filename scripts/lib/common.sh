@@ -6,6 +6,7 @@ Q7400_PACKAGES=(
     qt6-base-dev qt6-serialport-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool socat python3 util-linux procps
+    imagemagick desktop-file-utils appstream
 )
 
 q7400_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }
@@ -25,3 +26,49 @@ q7400_install_deps() {
 }
 
 q7400_jobs() { nproc 2>/dev/null || echo 2; }
+
+# Writes the demo's settings store: the terminal on COM1 at 4800,n,8,1, automatic log, time stamps and
+# message separators on screen and in the log, PROM V7, and a few keywords.
+q7400_demo_store() { # q7400_demo_store CONFIG_DIR
+    local dir="$1/Tolvane Software"
+    mkdir -p "$dir"
+    {
+        printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tolvane Software\\Q7400]\r\n'
+        printf '"Settings"="4800,n,8,1"\r\n"CommPort"=dword:00000001\r\n"Handshaking"=dword:00000000\r\n'
+        printf '"AutoLogst"=dword:00000001\r\n"PromVers"=dword:00000001\r\n'
+        printf '"STimeStamp"=dword:00000001\r\n"FTimeStamp"=dword:00000001\r\n'
+        printf '"SMesgBlocs"=dword:00000001\r\n"FMesgBlocs"=dword:00000001\r\n'
+        printf '"Keyword0"="WIND"\r\n"Keymode0"=dword:00000001\r\n"Keyword1"="GALE"\r\n"Keymode1"=dword:00000000\r\n'
+        printf '"Keyword2"="AAXX"\r\n"Keymode2"=dword:00000002\r\n'
+    } >"$dir/Q7400.reg"
+}
+
+# Runs the simulator on a pseudo-terminal published as COM1 and the terminal against it, in a demo folder
+# (settings store and log files) that is reported at the end. Returns when the terminal's window closes.
+q7400_run_demo() { # q7400_run_demo BUILD_DIR [q7400-sim options...]
+    local build=$1
+    shift
+    local demo
+    demo=$(mktemp -d -t q7400-demo.XXXXXX)
+    mkdir -p "$demo/config" "$demo/work"
+    q7400_demo_store "$demo/config"
+    export XDG_CONFIG_HOME="$demo/config"
+    "$build/tools/sim/q7400-sim" --port-name COM1 --prom 7 --baud 4800 --ready-file "$demo/sim.ready" "$@" \
+        >"$demo/sim.out" 2>&1 &
+    local sim=$!
+    trap 'kill -TERM '"$sim"' 2>/dev/null || true' EXIT
+    local i
+    for ((i = 0; i < 500; i++)); do
+        [ -s "$demo/sim.ready" ] && break
+        kill -0 "$sim" 2>/dev/null || { cat "$demo/sim.out" >&2; return 1; }
+        sleep 0.01
+    done
+    echo "Simulator on $(cat "$demo/sim.ready") as COM1; demo folder $demo"
+    (cd "$demo/work" && exec "$build/src/app/q7400") &
+    echo $! >"$demo/q7400.pid"
+    wait $! || true
+    kill -TERM "$sim" 2>/dev/null || true
+    wait "$sim" 2>/dev/null || true
+    trap - EXIT
+    echo "Logs written by the terminal: $demo/work/Data"
+}
