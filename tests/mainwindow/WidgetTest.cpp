@@ -1,0 +1,444 @@
+// The main window on the offscreen platform, wired by the composition root to a recording serial port, a
+// pacer that does not wait and a SYNOP component that is missing: panel clicks send their commands, the
+// LEDs write their banners and switch the port, the view's keys pause and resume, a double click copies a
+// word, and start-up leaves the controls as designed.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTextBlock>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/Terminal.h"
+#include "mainwindow/TempStore.h"
+#include "settings/Registry.h"
+
+namespace q7400 {
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "mainwindow_widget_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A serial port that records what is written and delivers what the test puts in its input.
+class RecordingPort final : public SerialPort {
+public:
+    bool open(std::string& error) override {
+        if (!openSucceeds) {
+            error = "COM1 (/dev/nowhere): No such file or directory";
+            return false;
+        }
+        open_ = true;
+        return true;
+    }
+    void close() override { open_ = false; }
+    bool isOpen() const override { return open_; }
+    bool write(std::string_view bytes) override {
+        writes.emplace_back(bytes);
+        return true;
+    }
+    std::string read(std::size_t maxBytes) override {
+        std::string out = input.substr(0, maxBytes);
+        input.erase(0, out.size());
+        return out;
+    }
+    std::size_t bytesAvailable() const override { return input.size(); }
+    int portNumber() const override { return number_; }
+    bool setPortNumber(int number, std::string&) override {
+        number_ = number;
+        return true;
+    }
+    std::string settings() const override { return settings_; }
+    bool setSettings(std::string_view s, std::string&) override {
+        settings_ = s;
+        return true;
+    }
+    int handshaking() const override { return 0; }
+    bool setHandshaking(int, std::string&) override { return true; }
+    std::string deviceDescription() const override { return "/dev/recording"; }
+    int ProbePort(std::string_view, std::string*) override { return kPortFree; }
+
+    bool openSucceeds = true;
+    std::vector<std::string> writes;
+    std::string input;
+
+private:
+    bool open_ = false;
+    int number_ = 1;
+    std::string settings_;
+};
+
+class NoWaitPacer final : public Pacer {
+public:
+    void pause(int milliseconds) override { total += milliseconds; }
+    long total = 0;
+};
+
+class MissingSynop final : public SynopComponent {
+public:
+    bool open() override { return false; }
+    void close() override {}
+    void forceDecode() override {}
+    void setHostName(std::string_view) override {}
+    void setOptionA(int) override {}
+    void setOptionB(int) override {}
+    int left() override { return 0; }
+    int top() override { return 0; }
+    int width() override { return 0; }
+    int height() override { return 0; }
+    void setLeft(int) override {}
+    void setTop(int) override {}
+    void setWidth(int) override {}
+    void setHeight(int) override {}
+    void feedText(std::string_view) override {}
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void start(bool withSettings) {
+        App();
+        store.enter();
+        if (withSettings) {
+            WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+        }
+        Terminal::Devices d;
+        port = new RecordingPort;
+        pacer = new NoWaitPacer;
+        d.port.reset(port);
+        d.pacer.reset(pacer);
+        d.synop = std::make_unique<MissingSynop>();
+        term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
+        w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
+            messages.push_back(text);
+            return MsgResult::Ok;
+        });
+        running = term->start();
+        w().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
+    }
+    void TearDown() override {
+        if (term) {
+            w().close();
+            term.reset();
+        }
+    }
+    MainWindow& w() { return term->window(); }
+    QString panel(Bar b, const char* key) { return w().bar(b)->panelText(QString::fromLatin1(key)); }
+    void clickPanel(Bar b, const char* key, Qt::MouseButton button) {
+        PanelBar* bar = w().bar(b);
+        const QPoint at = bar->panel(QString::fromLatin1(key))->geometry().center();
+        QTest::mousePress(bar, button, {}, at);
+        QTest::mouseRelease(bar, button, {}, at);
+    }
+    void enableBars() {
+        for (Bar b : {Bar::Device0, Bar::Device1}) {
+            w().setBarVisible(b, true);
+            w().setBarEnabled(b, true);
+        }
+    }
+    std::string viewText() { return w().term()->plainTextNow().toLatin1().toStdString(); }
+
+    test::TempStore store;
+    RecordingPort* port = nullptr;
+    NoWaitPacer* pacer = nullptr;
+    std::unique_ptr<Terminal> term;
+    std::vector<std::string> messages;
+    bool running = false;
+};
+
+TEST_F(WindowTest, FirstStartShowsTheDesignedControls) {
+    start(false);
+    EXPECT_TRUE(running);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Nimbrel Control (NimbrelCtl.dll) not found\r\nSynop decoder will not be available");
+    EXPECT_FALSE(w().toolbarAction("Synop")->isEnabled());
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_FALSE(w().greenLedInFront());
+    EXPECT_EQ(panel(Bar::Main, "Port"), "COM1");
+    EXPECT_FALSE(w().bar(Bar::Main)->panelVisible("Print"));
+    EXPECT_EQ(panel(Bar::Main, "Print"), "P OFF");
+    EXPECT_TRUE(w().bar(Bar::Device0)->isHidden());
+    EXPECT_TRUE(w().bar(Bar::Device1)->isHidden());
+    EXPECT_TRUE(w().modeList()->isHidden());
+    EXPECT_TRUE(w().initButton()->isHidden());
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_FALSE(w().memoryButton(i)->isEnabled());
+        EXPECT_EQ(w().memoryButton(i)->toolTip(), "UNDEF (BAUDOT/50/100)");  // V5 tables, empty store
+    }
+    EXPECT_EQ(w().memoryButton(10)->text(), "&A");
+    EXPECT_EQ(w().windowTitle(), "Q7400 V5 Terminal 1.4.3");
+
+    QStringList menu;
+    auto* actions = qobject_cast<QMenu*>(w().menuAction("&Properties...")->parent());
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->title(), "&Actions");
+    for (QAction* a : actions->actions()) {
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    EXPECT_EQ(menu, (QStringList{"&Properties...", "&Memories...", "-", "&Open Log File...", "&Close Log File", "-",
+                                 "&Serial...", "-", "E&xit"}));
+    EXPECT_FALSE(w().menuAction("&Close Log File")->isEnabled());
+
+    const std::pair<const char*, const char*> tips[] = {
+        {"Properties", "Properties..."},    {"Memories", "Memory settings..."}, {"CreateLogFile", "Create Log File..."},
+        {"CloseLogFile", "Close Log File"}, {"Edit", "Edit current log file"},  {"Synop", "Force synop decode"}};
+    for (const auto& [key, tip] : tips) {
+        ASSERT_NE(w().toolbarAction(key), nullptr) << key;
+        EXPECT_EQ(w().toolbarAction(key)->toolTip(), tip);
+    }
+    EXPECT_EQ(w().led(true)->toolTip(), "Disconnects Serial port");
+    EXPECT_EQ(w().led(false)->toolTip(), "Connects Serial port");
+    const std::pair<const char*, const char*> initial[] = {{"DIV", "Unk"}, {"MKF", "MK=_____"}, {"UOS", "Unk"}};
+    for (const auto& [key, text] : initial) {
+        EXPECT_EQ(panel(Bar::Device0, key), text);
+    }
+    EXPECT_EQ(panel(Bar::Device1, "MOD"), "Unknown");
+    EXPECT_EQ(panel(Bar::Device1, "SPF"), "SP=____");
+    EXPECT_EQ(w().bar(Bar::Device0)->panel("MKF")->toolTip(), "Mark Frequencie");
+    EXPECT_EQ(w().bar(Bar::Device1)->panel("INV")->toolTip(), "Erect");
+    EXPECT_EQ(w().bar(Bar::Main)->panel("Time")->toolTip(), "Elapsed from first connection");
+    EXPECT_GT(w().textPanelWidth(), 10);
+}
+
+TEST_F(WindowTest, OpeningAtStartSendsTheOpeningCommandAndAsksForStatus) {
+    start(true);
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_EQ(port->writes, (std::vector<std::string>{"e", "h"}));
+    EXPECT_TRUE(w().greenLedInFront());
+    EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
+}
+
+TEST_F(WindowTest, FailedOpeningAtStartReportsAndEnds) {
+    App();
+    port = nullptr;
+    WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+    Terminal::Devices d;
+    auto* p = new RecordingPort;
+    p->openSucceeds = false;
+    d.port.reset(p);
+    d.pacer = std::make_unique<NoWaitPacer>();
+    d.synop = std::make_unique<MissingSynop>();
+    term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
+    w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
+        messages.push_back(text);
+        return MsgResult::Ok;
+    });
+    EXPECT_FALSE(term->start());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "Error: COM1 (/dev/nowhere): No such file or directory");
+    // Shut-down has run: the window's place is stored.
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "W", std::int32_t{0}), w().windowRectTwips().width);
+    EXPECT_NE(ReadRegValue(kAppKey, "", "LookWords", std::int32_t{0}), 0);
+}
+
+TEST_F(WindowTest, PanelClicksSendTheirCommands) {
+    start(true);
+    struct Case {
+        Bar bar;
+        const char* key;
+        Qt::MouseButton button;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {Bar::Device0, "DIV", Qt::LeftButton, {"^F", "h"}},  {Bar::Device0, "INP", Qt::LeftButton, {"F", "h"}},
+        {Bar::Device0, "AGC", Qt::LeftButton, {"G", "h"}},   {Bar::Device0, "REF", Qt::LeftButton, {"H", "h"}},
+        {Bar::Device0, "FLT", Qt::LeftButton, {"I", "h"}},   {Bar::Device0, "DEC", Qt::LeftButton, {"S", "h"}},
+        {Bar::Device0, "UOS", Qt::LeftButton, {"R", "h"}},   {Bar::Device1, "SPD", Qt::RightButton, {"B", "h"}},
+        {Bar::Device1, "SHT", Qt::LeftButton, {"C", "h"}},   {Bar::Device1, "INV", Qt::MiddleButton, {"D", "h"}},
+        {Bar::Device1, "ATC", Qt::LeftButton, {"L", "h"}},   {Bar::Device1, "ALP", Qt::LeftButton, {"\\", "h"}},
+        {Bar::Device1, "PRN", Qt::LeftButton, {"X", "h"}},   {Bar::Device1, "MOD", Qt::LeftButton, {"A", "h"}},
+        {Bar::Device1, "MOD", Qt::MiddleButton, {"A", "h"}},
+    };
+    for (const Case& c : cases) {
+        enableBars();
+        port->writes.clear();
+        clickPanel(c.bar, c.key, c.button);
+        EXPECT_EQ(port->writes, c.writes) << c.key;
+        EXPECT_EQ(term->state().PanelButton, 0) << c.key;
+        // The status request holds both bars until the answer is shown.
+        EXPECT_FALSE(w().bar(Bar::Device0)->isEnabled()) << c.key;
+        EXPECT_TRUE(w().busyPointer()) << c.key;
+    }
+}
+
+TEST_F(WindowTest, FrequencyPanelsOnlyBeepAndModRightClickOpensTheModeList) {
+    start(true);
+    enableBars();
+    port->writes.clear();
+    const int beeps = w().beepCount();
+    clickPanel(Bar::Device0, "MKF", Qt::LeftButton);
+    clickPanel(Bar::Device1, "SPF", Qt::RightButton);
+    EXPECT_EQ(w().beepCount(), beeps + 2);
+    EXPECT_TRUE(port->writes.empty());
+    EXPECT_TRUE(w().bar(Bar::Device1)->isEnabled());
+
+    w().setText(Bar::Device1, "MOD", "SITOR-B");
+    clickPanel(Bar::Device1, "MOD", Qt::RightButton);
+    EXPECT_TRUE(port->writes.empty());
+    EXPECT_EQ(term->state().PanelButton, 0);
+    EXPECT_TRUE(w().bar(Bar::Device1)->isEnabled());
+    ASSERT_TRUE(w().modeList()->isVisible());
+    EXPECT_EQ(w().modeList()->currentText().isEmpty() ? w().modeList()->placeholderText() : QString(), "SITOR-B");
+    ASSERT_EQ(w().modeList()->count(), 24);  // V5 offers 24 modes
+
+    // A choice steps the decoder to that mode and asks for the status.
+    const int target = w().modeList()->findText("FEC-A");
+    emit w().modeList()->activated(target);
+    EXPECT_TRUE(w().modeList()->isHidden());
+    std::vector<std::string> expected(8, "A");  // from mode 0 to index 8
+    expected.push_back("h");
+    EXPECT_EQ(port->writes, expected);
+    EXPECT_EQ(term->tables().DeviceMode, 8);
+}
+
+TEST_F(WindowTest, LedClicksWriteBannersAndSwitchThePort) {
+    start(false);
+    QTest::mouseClick(w().led(false), Qt::LeftButton);
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_TRUE(w().greenLedInFront());
+    EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
+    EXPECT_EQ(port->writes, std::vector<std::string>{"h"});
+    std::string text = viewText();
+    EXPECT_NE(text.find(" ===================== START (Unknown Unk)"), std::string::npos) << text;
+
+    QTest::mouseClick(w().led(true), Qt::LeftButton);
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_FALSE(w().greenLedInFront());
+    EXPECT_EQ(panel(Bar::Main, "Status"), "DISCONNECTED");
+    EXPECT_EQ(panel(Bar::Main, "Time"), "");
+    text = viewText();
+    EXPECT_NE(text.find(" ===================== STOP  (Unknown Unk)"), std::string::npos) << text;
+    EXPECT_LT(text.find("START"), text.find("STOP"));
+}
+
+TEST_F(WindowTest, ReceivedTextReachesTheViewOnceTheAwaitedFrameIsGivenUp) {
+    start(true);
+    port->input = "CQ CQ DE TEST\r\nSECOND";
+    term->link().OnComm(kCommEvReceive);
+    // The status frame asked for at the opening never came: the text waits in the frame collection.
+    EXPECT_EQ(viewText().find("CQ CQ"), std::string::npos);
+    term->AbandonFrame();
+    const std::string text = viewText();
+    EXPECT_NE(text.find("CQ CQ DE TEST"), std::string::npos) << text;
+    EXPECT_NE(text.find("SECOND"), std::string::npos) << text;
+}
+
+TEST_F(WindowTest, ViewKeysPauseAndResume) {
+    start(true);
+    TermView* v = w().term();
+    v->setFocus();
+    QTest::keyClick(v, Qt::Key_Pause);
+    EXPECT_TRUE(term->state().Paused);
+    EXPECT_EQ(panel(Bar::Main, "Status"), "PAUSE");
+    QTest::keyClick(v, Qt::Key_Escape);
+    EXPECT_FALSE(term->state().Paused);
+    EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
+    QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(term->state().Paused);
+    EXPECT_EQ(panel(Bar::Main, "Status"), "PAUSE");
+    QTest::keyPress(v, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(term->state().Paused);  // the copy happens on the key going down; the pause lasts
+    QTest::keyRelease(v, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(term->state().Paused);
+    EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
+    // Typing sends nothing to the decoder and changes nothing in the view.
+    port->writes.clear();
+    const std::string before = viewText();
+    QTest::keyClicks(v, "hello");
+    EXPECT_TRUE(port->writes.empty());
+    EXPECT_EQ(viewText(), before);
+}
+
+TEST_F(WindowTest, DoubleClickCopiesTheWordAndTheCaretReturnsToTheEnd) {
+    start(false);
+    TermView* v = w().term();
+    v->append("HELLO WORLD AGAIN", kYellow, false);
+    v->flush();
+    QGuiApplication::clipboard()->setText("before");
+    QTextCursor c(v->document());
+    c.setPosition(8);
+    const QPoint at = v->cursorRect(c).center();
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "WORLD");
+    EXPECT_EQ(term->state().SelectedText, "WORLD");
+    EXPECT_FALSE(v->textCursor().hasSelection());
+    EXPECT_EQ(v->textCursor().position(), v->document()->characterCount() - 1);
+}
+
+TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
+    start(false);
+    TermView* v = w().term();
+    v->append("AB", kRed, false);
+    v->append("CD", kRed, false);
+    v->append("EF", kCyan, true);
+    v->appendKeepAttributes("GH");
+    EXPECT_EQ(v->length(), 8u);
+    v->flush();
+    const QTextBlock block = v->document()->firstBlock();
+    int fragments = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        const QColor col = f.charFormat().foreground().color();
+        if (f.text() == "ABCD") {
+            EXPECT_EQ(col, QColor(255, 0, 0));
+            EXPECT_NE(f.charFormat().fontWeight(), QFont::Bold);
+        } else {
+            EXPECT_EQ(f.text(), "EFGH");
+            EXPECT_EQ(col, QColor(0, 255, 255));
+            EXPECT_EQ(f.charFormat().fontWeight(), QFont::Bold);
+        }
+        ++fragments;
+    }
+    EXPECT_EQ(fragments, 2);
+    v->append("lost", kYellow, false);
+    v->clear();
+    v->append("\nkept", kYellow, false);
+    EXPECT_EQ(v->length(), 5u);
+    EXPECT_EQ(v->plainTextNow(), "\nkept");
+}
+
+TEST_F(WindowTest, TerminalViewFollowsTheWindowSize) {
+    start(false);
+    TermView* v = w().term();
+    const int top = v->geometry().top();
+    w().resize(800, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v->geometry().top(), top);
+    EXPECT_EQ(v->width(), w().centralWidget()->width());
+    const int statusH = w().bar(Bar::Main)->height();
+    EXPECT_NEAR(v->geometry().bottom() + 1, w().centralWidget()->height() - statusH, 2);
+    const QRect before = v->geometry();
+    w().resize(300, 60);  // too small: the view keeps its place and size
+    QCoreApplication::processEvents();
+    if (w().centralWidget()->height() < top + statusH) {
+        EXPECT_EQ(v->geometry(), before);
+    }
+}
+
+TEST_F(WindowTest, ClosingStoresTheWindowPlaceAndClosesThePort) {
+    start(true);
+    w().moveToTwips(1500, 900);
+    QCoreApplication::processEvents();
+    const TwipRect r = w().windowRectTwips();
+    w().close();
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "X", std::int32_t{0}), r.left);
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "Y", std::int32_t{0}), r.top);
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "H", std::int32_t{0}), r.height);
+}
+
+}  // namespace
+}  // namespace q7400
