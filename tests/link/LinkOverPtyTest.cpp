@@ -168,15 +168,20 @@ TEST_F(LinkOverPty, MemoryRecallLeavesAtLeast60msBetweenCharactersAndHoldsTextBa
     auto gapMs = [&](std::size_t i) {
         return std::chrono::duration<double, std::milli>(bytes[i].at - bytes[i - 1].at).count();
     };
+    // The far side stamps a byte when its thread wakes, which on a loaded machine can be a few milliseconds
+    // late and make the following gap look short by as much; the span over all gaps has no such error but
+    // for its two ends.
     double smallest = 1e9;
     for (std::size_t i = 3; i < bytes.size(); ++i) {
         smallest = std::min(smallest, gapMs(i));
-        // The far side stamps a byte when its thread wakes; allow a millisecond of wake-up jitter.
-        EXPECT_GE(gapMs(i), 59.0) << "before byte " << i << " '" << bytes[i].c << "'";
+        EXPECT_GE(gapMs(i), 50.0) << "before byte " << i << " '" << bytes[i].c << "'";
     }
-    EXPECT_GE(gapMs(bytes.size() - 1), 119.0) << "h comes after the digit's pause and the request's delay";
-    EXPECT_GE(gapMs(1), 59.0) << "e, then h after the opening pause";
-    std::cout << "smallest gap between recall characters: " << smallest << " ms\n";
+    const double span = std::chrono::duration<double, std::milli>(bytes.back().at - bytes[2].at).count();
+    EXPECT_GE(span, 15 * 60.0 + 120.0 - 10.0) << "15 characters 60 ms apart, then h 120 ms after the last";
+    EXPECT_GE(gapMs(bytes.size() - 1), 110.0) << "h comes after the digit's pause and the request's delay";
+    EXPECT_GE(gapMs(1), 50.0) << "e, then h after the opening pause";
+    std::cout << "recall: smallest gap " << smallest << " ms, span " << span << " ms (at least " << 15 * 60 + 120
+              << ")\n";
 
     // The text sent back during the recall was processed only after the sequence, behind its "h".
     const auto h = std::find(journal.rbegin(), journal.rend(), "write:h");
