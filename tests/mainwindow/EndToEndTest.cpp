@@ -1,0 +1,296 @@
+// The real q7400 binary under the X server (DISPLAY, as scripts/test provides through xvfb-run), each run
+// with its own settings folder and current directory: traffic from the decoder simulator reaches the view
+// and the automatic log with banners, time stamps and separators; "-clean" deletes the store; "-?" shows the
+// usage box and stores nothing; a port that cannot be opened is reported and the window settings are still
+// stored. Message boxes are closed with a key, as a user would.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mainwindow/TempStore.h"
+
+namespace q7400 {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kTerminal = fs::path(Q7400_BINARY_DIR) / "src/app/q7400";
+const fs::path kSimulator = fs::path(Q7400_BINARY_DIR) / "tools/sim/q7400-sim";
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* f = ::popen(command.c_str(), "r")) {
+        char buf[512];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+            out.append(buf, n);
+        }
+        ::pclose(f);
+    }
+    return out;
+}
+
+// A child process of the test, ended (by its id) when the object goes.
+class Child {
+public:
+    Child(const std::vector<std::string>& argv, const fs::path& cwd, const fs::path& output) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            if (::chdir(cwd.c_str()) != 0) {
+                ::_exit(126);
+            }
+            std::FILE* out = std::freopen(output.c_str(), "w", stdout);
+            if (out != nullptr) {
+                ::dup2(::fileno(stdout), 2);
+            }
+            std::vector<char*> args;
+            for (const std::string& a : argv) {
+                args.push_back(const_cast<char*>(a.c_str()));
+            }
+            args.push_back(nullptr);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() {
+        if (running()) {
+            ::kill(pid_, SIGKILL);
+            wait(5s);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running() { return pid_ > 0 && !status_ && !reap(); }
+    // Waits up to limit for the process to end; its exit status, or nothing when it still runs.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!status_ && !reap() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(20ms);
+        }
+        return status_;
+    }
+    void terminate() { ::kill(pid_, SIGTERM); }
+
+private:
+    bool reap() {
+        int st = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &st, WNOHANG) == pid_) {
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            return true;
+        }
+        return false;
+    }
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Polls cond every 20 ms until it holds or the limit passes (real processes: there is no clock to step).
+template <typename F>
+bool WaitFor(F cond, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) {
+            return true;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return cond();
+}
+
+std::vector<std::string> VisibleWindows(pid_t pid) {
+    std::istringstream in(Shell("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null"));
+    std::vector<std::string> ids;
+    for (std::string id; in >> id;) {
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::string WindowName(const std::string& id) {
+    std::string n = Shell("xdotool getwindowname " + id + " 2>/dev/null");
+    while (!n.empty() && (n.back() == '\n' || n.back() == '\r')) {
+        n.pop_back();
+    }
+    return n;
+}
+
+// Width in pixels of a window.
+int WindowWidth(const std::string& id) {
+    const std::string g = Shell("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
+    const auto at = g.find("WIDTH=");
+    return at == std::string::npos ? 0 : std::atoi(g.c_str() + at + 6);
+}
+
+// The message boxes of the process, closed one by one with Return until the main window (its caption with
+// "Terminal", and wider than any box) is shown or the process ends. Returns how many boxes were closed.
+int CloseBoxesUntilMainWindow(Child& child, std::chrono::milliseconds limit) {
+    int closed = 0;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end && child.running()) {
+        bool box = false;
+        for (const std::string& id : VisibleWindows(child.pid())) {
+            const std::string name = WindowName(id);
+            if (name.find("Terminal") != std::string::npos && WindowWidth(id) >= 550) {
+                return closed;
+            }
+            box = true;
+        }
+        if (box) {
+            Shell("xdotool key Return");
+            ++closed;
+            std::this_thread::sleep_for(200ms);
+        } else {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    return closed;
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::getenv("DISPLAY") == nullptr || Shell("command -v xdotool").empty()) {
+            GTEST_SKIP() << "needs an X server (DISPLAY) and xdotool";
+        }
+        if (!fs::exists(kTerminal)) {
+            GTEST_SKIP() << "q7400 not built";
+        }
+        fs::create_directories(store.dir() / "work");
+        fs::create_directories(storeFolder());
+    }
+    fs::path storeFolder() const { return store.dir() / "config" / "Tolvane Software"; }
+    void writeStore(const std::string& values) {
+        std::ofstream out(store.storeFile(), std::ios::binary);
+        out << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tolvane Software\\Q7400]\r\n" << values;
+    }
+    std::vector<std::string> terminalArgs(std::vector<std::string> extra = {}) {
+        std::vector<std::string> a{kTerminal.string()};
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    }
+    void screenshot(const std::string& name) {
+        if (const char* dir = std::getenv("Q7400_ARTIFACTS")) {
+            Shell("import -window root '" + std::string(dir) + "/" + name + "' 2>/dev/null");
+        }
+    }
+
+    test::TempStore store;
+};
+
+TEST_F(EndToEndTest, TrafficAndStatusFramesReachTheViewAndTheLog) {
+    if (!fs::exists(kSimulator)) {
+        GTEST_SKIP() << "q7400-sim not built";
+    }
+    writeStore(
+        "\"Settings\"=\"4800,n,8,1\"\r\n\"CommPort\"=dword:00000001\r\n\"AutoLogst\"=dword:00000001\r\n"
+        "\"PromVers\"=dword:00000001\r\n\"STimeStamp\"=dword:00000001\r\n\"FTimeStamp\"=dword:00000001\r\n"
+        "\"SMesgBlocs\"=dword:00000001\r\n\"FMesgBlocs\"=dword:00000001\r\n\"Keyword0\"=\"WIND\"\r\n");
+    const fs::path ready = store.dir() / "sim.ready";
+    const fs::path rxlog = store.dir() / "rx.log";
+    Child sim({kSimulator.string(), "--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.2",
+               "--ready-file", ready.string(), "--rx-log", rxlog.string()},
+              store.dir(), store.dir() / "sim.out");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
+        << Slurp(store.dir() / "sim.out");
+
+    Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
+    CloseBoxesUntilMainWindow(q, 20s);
+    ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
+    const fs::path data = store.dir() / "work" / "Data";
+    auto logText = [&] {
+        if (!fs::exists(data)) {
+            return std::string();
+        }
+        for (const auto& e : fs::directory_iterator(data)) {
+            return Slurp(e.path());
+        }
+        return std::string();
+    };
+    ASSERT_TRUE(WaitFor([&] { return logText().find("END MSG 0002") != std::string::npos; }, 60s)) << logText();
+    screenshot("demo-running.png");
+
+    q.terminate();
+    ASSERT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
+    const std::string log = logText();
+    // The first status frame writes the START banner with the decoded mode and speed.
+    EXPECT_NE(log.find(" ===================== START (BAUDOT"), std::string::npos) << log;
+    EXPECT_NE(log.find("--------------------- END MSG 0001\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("NNNN"), std::string::npos);
+    // Every line of the log begins with its time stamp "hh:mm:ss ".
+    std::istringstream lines(log);
+    int stamped = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.size() > 9 && line[2] == ':' && line[5] == ':' && line[8] == ' ') {
+            ++stamped;
+        }
+    }
+    EXPECT_GT(stamped, 10);
+    // The decoder was greeted, then asked for its status.
+    const std::string rx = Slurp(rxlog);
+    EXPECT_NE(rx.find(" e"), std::string::npos) << rx;
+    EXPECT_LT(rx.find(" e"), rx.find(" h")) << rx;
+    // The normal shut-down stored the window.
+    const std::string stored = Slurp(store.storeFile());
+    EXPECT_NE(stored.find("\"X\"=dword:"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"LookWords\"=dword:ffffffff"), std::string::npos) << stored;
+    sim.terminate();
+    sim.wait(10s);
+}
+
+TEST_F(EndToEndTest, CleanDeletesTheStore) {
+    writeStore("\"X\"=dword:00000064\r\n");
+    Child q(terminalArgs({"-clean"}), store.dir() / "work", store.dir() / "q7400.out");
+    EXPECT_GE(CloseBoxesUntilMainWindow(q, 20s), 1);
+    ASSERT_EQ(q.wait(20s), std::optional<int>(0));
+    EXPECT_FALSE(fs::exists(store.storeFile()));
+}
+
+TEST_F(EndToEndTest, UsageBoxEndsTheProgramWithNothingStored) {
+    Child q(terminalArgs({"-?"}), store.dir() / "work", store.dir() / "q7400.out");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindows(q.pid()).empty(); }, 20s));
+    screenshot("usage-box.png");
+    EXPECT_TRUE(q.running());  // the box waits for the user
+    EXPECT_EQ(CloseBoxesUntilMainWindow(q, 20s), 1);
+    ASSERT_EQ(q.wait(20s), std::optional<int>(0));
+    EXPECT_FALSE(fs::exists(store.storeFile()));
+}
+
+TEST_F(EndToEndTest, FailedPortIsReportedAndTheWindowStillStored) {
+    // COM9 is published as a link to a device that does not exist.
+    fs::create_directories(storeFolder() / "ports");
+    fs::create_symlink(store.dir() / "no-such-device", storeFolder() / "ports" / "COM9");
+    writeStore("\"Settings\"=\"4800,n,8,1\"\r\n\"CommPort\"=dword:00000009\r\n\"LookWords\"=dword:00000000\r\n");
+    Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
+    const int boxes = CloseBoxesUntilMainWindow(q, 30s);
+    ASSERT_EQ(q.wait(20s), std::optional<int>(0));
+    EXPECT_GE(boxes, 1);
+    const std::string stored = Slurp(store.storeFile());
+    for (const char* name : {"\"X\"=dword:", "\"Y\"=dword:", "\"W\"=dword:", "\"H\"=dword:"}) {
+        EXPECT_NE(stored.find(name), std::string::npos) << name << "\n" << stored;
+    }
+    EXPECT_NE(stored.find("\"LookWords\"=dword:00000000"), std::string::npos) << stored;
+}
+
+}  // namespace
+}  // namespace q7400
