@@ -1,5 +1,6 @@
 // The terminal's executable: the application object, the composition root, and the event loop.
 #include <QApplication>
+#include <QIcon>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Q7400"));
     QApplication::setDesktopFileName(QStringLiteral("q7400"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("q7400")));
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
