@@ -592,7 +592,8 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
             }
             const double p = pressureOf(v);
             if (p < 850 || p > 1090 ||
-                (!asIs && (p < 920 || p > 1070 || (cur.p0 && *cur.p0 > p + 3) || (cur.p0 && p - *cur.p0 > 300)))) {
+                (!asIs && (p < 920 || p > 1070 || (cur.p0 && *cur.p0 > p + 3) || (cur.p0 && p - *cur.p0 > 300) ||
+                           (cur.p0 && *cur.p0 >= 1000 && p - *cur.p0 > 40)))) {
                 return -1;
             }
             if (f) {
@@ -1236,7 +1237,11 @@ bool SynopDecoder::isReport(const Report& report, const Section0& s0) {
     if (!f.day) {
         return false;
     }
-    return s0.headerSeen || (f.lat && f.lon);
+    // Found by shape: a position group must have been read, or be there with its readings listed.
+    const bool ambiguousPosition = std::any_of(report.groups.begin(), report.groups.end(), [](const Group& g) {
+        return g.section == 0 && !g.alternatives.empty();
+    });
+    return s0.headerSeen || f.lat || f.lon || ambiguousPosition;
 }
 
 bool looksLikeShipStart(const std::vector<std::string>& t, std::size_t i, bool repair) {
@@ -1267,7 +1272,9 @@ bool looksLikeLandStart(const std::vector<std::string>& t, std::size_t i, bool) 
     if (i + 3 >= t.size() || t[i].size() != 5 || numAt(t[i], 0, 5) < 0) {
         return false;
     }
-    if (scoreIndicators(t[i + 1], nullptr) < 0 || digitAt(t[i + 1], 1) < 1 || scoreWind(t[i + 2], true, nullptr) < 0) {
+    // The wind group must give a direction: "/////" there is more often the middle of a ship report.
+    if (scoreIndicators(t[i + 1], nullptr) < 0 || digitAt(t[i + 1], 1) < 1 || scoreWind(t[i + 2], true, nullptr) < 0 ||
+        numAt(t[i + 2], 1, 2) < 0) {
         return false;
     }
     // Section-1 groups in a row ("10015 21014 30134 ...") are the middle of a report, not its start.

@@ -54,7 +54,7 @@ void SynopStream::setOptions(const StreamOptions& options) {
 }
 
 std::size_t SynopStream::pendingSize() const {
-    std::size_t n = line_.size() + yyggiw_.size();
+    std::size_t n = line_.size();
     for (const auto& t : report_) {
         n += t.size() + 1;
     }

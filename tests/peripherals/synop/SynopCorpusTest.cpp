@@ -1,0 +1,325 @@
+// The shared corpus of real reports: every value agreed by two independent decoders must come out the
+// same; the garbled RTTY reception must give its ship reports; radio damage generated from the clean
+// reports measures repair against strict reading; text that is not a report gives none.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <set>
+#include <sstream>
+
+#include "peripherals/synop/MiniJson.h"
+#include "peripherals/synop/SynopTestUtil.h"
+
+namespace q7400::synop::test {
+namespace {
+
+const std::string kDir = std::string(Q7400_SHARED_DIR) + "/data/synop/";
+
+std::vector<Json> readJsonLines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<Json> out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) {
+            out.push_back(parseJson(line));
+        }
+    }
+    return out;
+}
+
+// UTF-8 from the corpus file to the Latin-1 the decoder works in (the reports are ASCII).
+std::string toLatin1(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xC0 && i + 1 < utf8.size()) {
+            out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool sameValue(const Json& want, const std::string& got) {
+    if (want.type == Json::Type::String) {
+        return got == "\"" + want.s + "\"";
+    }
+    if (want.type == Json::Type::Number) {
+        char* end = nullptr;
+        const double g = std::strtod(got.c_str(), &end);
+        return end && *end == '\0' && !got.empty() && std::fabs(g - want.n) < 1e-6;
+    }
+    return false;
+}
+
+class SynopCorpus : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { records_ = readJsonLines(kDir + "expected.jsonl"); }
+    static std::vector<Json> records_;
+};
+std::vector<Json> SynopCorpus::records_;
+
+TEST_F(SynopCorpus, EveryAgreedValueReproduced) {
+    ASSERT_GT(records_.size(), 500u);
+    for (bool repair : {true, false}) {
+        int total = 0;
+        int right = 0;
+        int reports = 0;
+        for (const Json& rec : records_) {
+            const Json* fields = rec.get("fields");
+            if (!fields || fields->o.empty()) {
+                continue;
+            }
+            ++reports;
+            StreamOptions o;
+            o.repair = repair;
+            const auto got = decodeText(toLatin1(rec.get("report")->s), o);
+            const auto m = got.empty() ? std::map<std::string, std::string>{} : fieldMap(got[0]);
+            for (const auto& [name, want] : fields->o) {
+                ++total;
+                auto it = m.find(name);
+                if (it != m.end() && sameValue(want, it->second)) {
+                    ++right;
+                } else {
+                    ADD_FAILURE() << rec.get("id")->s << " " << name << ": got "
+                                  << (it == m.end() ? std::string("nothing") : it->second);
+                }
+            }
+        }
+        const std::string mode = repair ? "repair" : "strict";
+        std::cout << "[corpus] " << mode << ": " << right << " of " << total << " agreed values in " << reports
+                  << " reports (" << std::fixed << std::setprecision(2) << 100.0 * right / total << "%)\n";
+        RecordProperty("agreed_values_right_" + mode, right);
+        RecordProperty("agreed_values_total", total);
+        EXPECT_EQ(right, total);
+    }
+}
+
+// ---- the garbled RTTY reception ----
+
+TEST_F(SynopCorpus, GarbledRttyShipReports) {
+    std::ifstream in(kDir + "rtty_samples.txt");
+    std::string line;
+    std::string block;
+    bool inBlock = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("#### ", 0) == 0) {
+            inBlock = line.find("fldoc-rtty-1") != std::string::npos;
+            continue;
+        }
+        if (inBlock && line.rfind("# ", 0) != 0) {
+            block += line + "\n";
+        }
+    }
+    ASSERT_FALSE(block.empty());
+    // The eight ship reports of the capture, by the call sign each begins with.
+    const std::set<std::string> ships = {"13661", "64522", "26555", "25617", "13660", "44551", "62680", "64527"};
+    for (bool repair : {true, false}) {
+        StreamOptions o;
+        o.repair = repair;
+        const auto got = decodeText(block, o);
+        int timed = 0;
+        int fullPosition = 0;
+        int partPosition = 0;
+        for (const auto& r : got) {
+            EXPECT_TRUE(ships.count(r.fields.station)) << "not a report of the capture: " << r.received;
+            EXPECT_EQ(r.kind, ReportKind::Ship);
+            if (r.fields.day == 16 && r.fields.hour == 12 && r.fields.iw == 3) {
+                ++timed;
+            }
+            if (r.fields.lat && r.fields.lon) {
+                ++fullPosition;
+            } else if (r.fields.lat || r.fields.lon) {
+                ++partPosition;
+            }
+        }
+        const std::string mode = repair ? "repair" : "strict";
+        std::cout << "[rtty] " << mode << ": " << got.size() << " of " << ships.size()
+                  << " ship reports found, station and time right in " << timed << ", position whole in "
+                  << fullPosition << ", one coordinate in " << partPosition << "\n";
+        RecordProperty("rtty_found_" + mode, static_cast<int>(got.size()));
+        RecordProperty("rtty_position_" + mode, fullPosition);
+        EXPECT_EQ(timed, static_cast<int>(got.size()));
+        if (repair) {
+            // "13660 16123 992!;" lost its position and the rest of its groups: seven can be found.
+            EXPECT_GE(got.size(), 7u);
+            EXPECT_GE(fullPosition, 4);
+            EXPECT_EQ(fullPosition + partPosition, static_cast<int>(got.size()));
+        }
+    }
+}
+
+// ---- generated radio damage ----
+
+// Deterministic generator (same figures on every machine).
+struct Rng {
+    std::uint64_t s;
+    std::uint32_t next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<std::uint32_t>(s >> 11);
+    }
+    bool chance(double p) { return next() % 100000 < static_cast<std::uint32_t>(p * 100000); }
+    std::size_t below(std::size_t n) { return next() % n; }
+};
+
+constexpr char kFig[32] = {'\0', '3', '\n', '-', ' ', '\'', '8', '7', '\r', '$', '4', '\'', ',', '!', ':', '(',
+                           '5',  '"', ')',  '2', '#', '6',  '0', '1', '9',  '?', '&', '\0', '.', '/', ';', '\0'};
+constexpr char kLtr[32] = {'\0', 'E', '\n', 'A', ' ', 'S', 'I', 'U', '\r', 'D', 'R', 'J',  'N', 'F', 'C', 'K',
+                           'T',  'Z', 'L',  'W', 'H', 'Y', 'P', 'Q', 'O',  'B', 'G', '\0', 'M', 'X', 'V', '\0'};
+
+int codeOf(char c) {
+    for (int i = 0; i < 32; ++i) {
+        if (kFig[i] == c && c != '\0') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+struct Damage {
+    const char* name;
+    double shift = 0;  // per group: printed in letter case after a lost figure shift
+    double bit = 0;    // per character: one bit of its code flipped
+    double merge = 0;  // per gap: the space lost
+    double split = 0;  // per group: a space inserted
+};
+
+// Damages the groups of `body` (section 0's header stays as sent).
+std::string damage(const std::string& body, const Damage& d, Rng& rng) {
+    std::vector<std::string> groups;
+    std::istringstream ss(body);
+    for (std::string g; ss >> g;) {
+        groups.push_back(g);
+    }
+    std::string out;
+    for (std::size_t gi = 0; gi < groups.size(); ++gi) {
+        std::string g = groups[gi];
+        bool letters = rng.chance(d.shift);
+        std::string h;
+        for (char c : g) {
+            int code = codeOf(c);
+            if (code >= 0 && rng.chance(d.bit)) {
+                code ^= 1 << rng.below(5);
+                if (code == 0x1F) {  // LTRS: the rest of the group in letter case
+                    letters = true;
+                    continue;
+                }
+                if (code == 0x1B || code == 0) {
+                    continue;
+                }
+            }
+            if (code < 0) {
+                h += c;
+                continue;
+            }
+            const char p = letters ? kLtr[code] : kFig[code];
+            h += (p == '\r' || p == '\n') ? ' ' : p;
+        }
+        if (h.size() > 1 && rng.chance(d.split)) {
+            h.insert(1 + rng.below(h.size() - 1), " ");
+        }
+        out += h;
+        if (gi + 1 < groups.size() && !rng.chance(d.merge)) {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+struct Tally {
+    long clean = 0;  // values of the undamaged decode
+    long right = 0;  // of those, found again with the same value
+    long wrong = 0;  // values given that differ from the undamaged decode (or were not there)
+    long reports = 0;
+};
+
+TEST_F(SynopCorpus, RepairAgainstStrictOnGeneratedDamage) {
+    const Damage kinds[] = {
+        {"letter/figure shift loss 5%", 0.05, 0, 0, 0},
+        {"one-bit errors 1%/char", 0, 0.01, 0, 0},
+        {"merged groups 5%", 0, 0, 0.05, 0},
+        {"split groups 5%", 0, 0, 0, 0.05},
+        {"all four, heavy", 0.05, 0.01, 0.05, 0.05},
+    };
+    std::vector<std::pair<std::string, std::string>> clean;  // header, body
+    for (const Json& rec : records_) {
+        const Json* fields = rec.get("fields");
+        const Json* isClean = rec.get("clean");
+        const std::string type = rec.get("type")->s;
+        if (!fields || fields->o.size() < 10 || !isClean || !isClean->b || (type != "AAXX" && type != "BBXX")) {
+            continue;
+        }
+        const std::string text = toLatin1(rec.get("report")->s);
+        const std::size_t cut = type == "AAXX" ? text.find(' ', 5) : 4;
+        clean.emplace_back(text.substr(0, cut), text.substr(cut + 1));
+    }
+    ASSERT_GT(clean.size(), 300u);
+    for (const Damage& kind : kinds) {
+        Tally t[2];
+        for (int rounds = 0; rounds < 3; ++rounds) {
+            Rng rng{0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(rounds)};
+            for (const auto& [header, body] : clean) {
+                const std::string damaged = header + " " + damage(body, kind, rng) + "=";
+                const auto ref = decodeText(header + " " + body + "=");
+                ASSERT_EQ(ref.size(), 1u);
+                const auto want = fieldMap(ref[0]);
+                for (int mode = 0; mode < 2; ++mode) {
+                    StreamOptions o;
+                    o.repair = mode == 0;
+                    const auto got = decodeText(damaged, o);
+                    Tally& tt = t[mode];
+                    ++tt.reports;
+                    tt.clean += static_cast<long>(want.size());
+                    for (const auto& r : got) {
+                        for (const auto& [k, v] : fieldMap(r)) {
+                            auto it = want.find(k);
+                            if (it != want.end() && it->second == v && &r == &got.front()) {
+                                ++tt.right;
+                            } else {
+                                ++tt.wrong;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        std::cout << "[damage] " << std::left << std::setw(30) << kind.name << std::fixed << std::setprecision(1)
+                  << " repair: " << 100.0 * t[0].right / t[0].clean << "% right, " << std::setprecision(3)
+                  << double(t[0].wrong) / t[0].reports << " false/report;  strict: " << std::setprecision(1)
+                  << 100.0 * t[1].right / t[1].clean << "% right, " << std::setprecision(3)
+                  << double(t[1].wrong) / t[1].reports << " false/report\n";
+        RecordProperty(std::string("damage_repair_right_permille_") + std::to_string(&kind - kinds),
+                       static_cast<int>(1000 * t[0].right / t[0].clean));
+        EXPECT_GE(t[0].right, t[1].right) << kind.name;
+        EXPECT_LE(t[0].wrong, t[1].wrong) << kind.name;
+    }
+}
+
+// ---- text that is not a report ----
+
+TEST_F(SynopCorpus, BulletinFramingAloneGivesNoReport) {
+    // Every heading, ZCZC/NNNN and channel-number line of the bulletins, without the reports.
+    std::ifstream in(kDir + "bulletins.txt");
+    std::string framing;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("ZCZC", 0) == 0 || line.rfind("NNNN", 0) == 0 || line.rfind("nnnn", 0) == 0 ||
+            (line.size() > 11 && line[0] == 'S' && std::isdigit(static_cast<unsigned char>(line[5])) &&
+             line[6] == ' ') ||
+            (line.size() <= 4 && !line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))) {
+            framing += line + "\n";
+        }
+    }
+    ASSERT_GT(framing.size(), 200u);
+    EXPECT_TRUE(decodeText(framing).empty());
+    EXPECT_TRUE(decodeStrict(framing).empty());
+}
+
+}  // namespace
+}  // namespace q7400::synop::test
