@@ -36,9 +36,10 @@ public:
     std::vector<int> events;
     std::vector<std::string> losses;
     std::string received;
+    bool readOnReceive = true;  // false: leave the input waiting, as the link does during a command sequence
     void OnComm(int event) override {
         events.push_back(event);
-        if (event == kCommEvReceive) {
+        if (event == kCommEvReceive && readOnReceive) {
             received += port_.read(4096);
         }
     }
@@ -308,29 +309,29 @@ TEST_F(SerialAdapterTest, ProbeTellsMissingFreeAndBusy) {
 TEST_F(SerialAdapterTest, HangUpIsReportedOnceNothingIsLostAndTheProcessGoesIdle) {
     const std::string real = std::filesystem::canonical(pty.slavePath()).string();
     ASSERT_TRUE(openPort());
+    sink.readOnReceive = false;
     pty.send("LAST LINE\r\n");
-    ASSERT_TRUE(runUntil([&] { return !sink.received.empty(); }, 2000));
+    ASSERT_TRUE(runUntil([&] { return port.bytesAvailable() == 11; }, 2000));
+    auto cpuUs = [] {
+        rusage r{};
+        ::getrusage(RUSAGE_SELF, &r);
+        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1'000'000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    const long long cpuAtHangUp = cpuUs();
     pty.closeMaster();
     const auto hungUp = std::chrono::steady_clock::now();
     ASSERT_TRUE(runUntil([&] { return !sink.losses.empty(); }, 3000));
-    std::cout
-        << "hang-up reported after "
-        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hungUp).count()
-        << " ms: " << sink.losses[0] << "\n";
+    const auto reportedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hungUp).count();
+    std::cout << "hang-up reported after " << reportedMs << " ms: " << sink.losses[0] << "\n";
+    // Taken at the first error, not only by the once-a-second liveness check.
+    EXPECT_LT(reportedMs, 500);
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(sink.received, "LAST LINE\r\n");
-    runFor(300);
-    rusage before{};
-    ::getrusage(RUSAGE_SELF, &before);
     runFor(1000);
-    rusage after{};
-    ::getrusage(RUSAGE_SELF, &after);
-    auto cpuUs = [](const rusage& r) {
-        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1'000'000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
-    };
-    const long long used = cpuUs(after) - cpuUs(before);
-    std::cout << "CPU over one second after the hang-up: " << used / 1000 << " ms\n";
-    EXPECT_LT(used, 250'000);
+    const long long used = cpuUs() - cpuAtHangUp;
+    std::cout << "CPU from the hang-up to a second after its report: " << used / 1000 << " ms\n";
+    EXPECT_LT(used, 300'000);
     EXPECT_EQ(sink.losses.size(), 1U);
     EXPECT_NE(sink.losses[0].find(real), std::string::npos) << sink.losses[0];
 }
