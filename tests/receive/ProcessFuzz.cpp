@@ -1,0 +1,238 @@
+// Fuzzes Process with arbitrary chunks. The first bytes choose the options and up to four keywords; the rest
+// is cut into chunks by length bytes. Checks: nothing crashes, everything rendered before Process returns,
+// frame collection and held text stay bounded, and no received text is lost: every lower-case letter
+// received outside a decoded status frame reaches both the view and the log (no marker, keyword, time stamp,
+// separator or conversion produces or swallows one).
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "receive/ReceivePipeline.h"
+
+namespace {
+
+using namespace q7400;
+
+std::size_t lowerCount(std::string_view t) {
+    std::size_t n = 0;
+    for (char c : t) {
+        n += (c >= 'a' && c <= 'z') ? 1 : 0;
+    }
+    return n;
+}
+
+class CountingView : public TerminalView {
+public:
+    void append(std::string_view t, Colour, bool) override { add(t); }
+    void appendKeepAttributes(std::string_view t) override { add(t); }
+    std::size_t length() const override { return length_; }
+    void clear() override { length_ = 0; }
+    std::size_t lower = 0;
+
+private:
+    void add(std::string_view t) {
+        length_ += t.size();
+        lower += lowerCount(t);
+    }
+    std::size_t length_ = 0;
+};
+
+class Panels : public StatusPanels {
+public:
+    void setText(Bar bar, std::string_view key, std::string_view text) override {
+        if (bar == Bar::Main && key == "Text") {
+            textPanel.assign(text);
+        }
+    }
+    std::string text(Bar bar, std::string_view key) const override {
+        return bar == Bar::Main && key == "Text" ? textPanel : std::string();
+    }
+    void setBarEnabled(Bar, bool) override {}
+    void setBarVisible(Bar, bool) override {}
+    int textPanelWidth() const override { return 40; }
+    std::string textPanel;
+};
+
+class Shell : public WindowShell {
+public:
+    void setCaption(std::string_view) override {}
+    void setBusyPointer(bool) override {}
+    void beep() override {}
+    MsgResult messageBox(std::string_view, std::string_view, MsgIcon, MsgButtons) override { return MsgResult::Ok; }
+};
+
+class Modes : public ModeList {
+public:
+    void clear() override {}
+    void addItem(int, std::string_view, int) override {}
+};
+
+class Synop : public SynopFeed {
+public:
+    void feedText(std::string_view) override {}
+};
+
+class Printer : public PrinterOut {
+public:
+    bool printText(int, std::string_view) override { return true; }
+};
+
+class Chooser : public FileChooser {
+public:
+    std::optional<std::string> chooseFile(const FileChooserRequest&) override { return path; }
+    std::string path;
+};
+
+class Controls : public LogControls {
+public:
+    void setLogOpen(bool) override {}
+    void setEditEnabled(bool) override {}
+    bool openInEditor(const std::string&) override { return true; }
+};
+
+class Clk : public Clock {
+public:
+    LocalTime localTime() const override { return {}; }
+    std::string timeText() const override { return "12:00:00"; }
+    std::string dateText() const override { return "01/01/26"; }
+    std::string dateTimeText() const override { return "x"; }
+    std::int64_t monotonicMs() const override { return 0; }
+};
+
+class Link : public LinkEvents {
+public:
+    void EnableMemoryButtons(bool) override { ++frames; }
+    void WriteBanner(bool) override {}
+    int frames = 0;
+};
+
+const std::filesystem::path& workDir() {
+    static const std::filesystem::path dir = [] {
+        char pattern[] = "/tmp/q7400-fuzz-XXXXXX";
+        std::filesystem::path d = mkdtemp(pattern);
+        setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);  // an empty settings store
+        return d;
+    }();
+    return dir;
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    auto take = [&in]() -> std::uint8_t {
+        if (in.empty()) {
+            return 0;
+        }
+        const auto b = static_cast<std::uint8_t>(in[0]);
+        in.remove_prefix(1);
+        return b;
+    };
+
+    OptionRecord options;
+    MainState main;
+    RxState rx;
+    ParameterTables tables;
+    KeywordTable keywords;
+    const std::uint8_t flags = take();
+    const std::uint8_t sel = take();
+    options.TimeStamp = {(flags & 1) != 0, (flags & 2) != 0};
+    options.LookWords = (flags & 4) != 0;
+    options.ConvertEOL = (flags & 8) != 0;
+    options.MesgBeeps = (flags & 16) != 0;
+    main.PrintOn = (flags & 32) != 0;
+    options.AutoSynop = main.SynopAvailable = (flags & 64) != 0;
+    options.AutoCwLin = (flags & 128) != 0;
+    options.MesgBlocs = {sel % 3, (sel / 3) % 3};
+    options.PromVers = (sel / 9) % 3;
+    main.CurrentMode = (sel / 27) % 3;
+    BuildParameterTables(tables, options.PromVers);
+
+    CountingView view;
+    Panels panels;
+    Shell shell;
+    Modes modes;
+    Synop synop;
+    Printer printer;
+    Clk clock;
+    Link link;
+    Chooser chooser;
+    Controls controls;
+    const std::filesystem::path logPath = workDir() / "fuzz.log";
+    std::filesystem::remove(logPath);
+    chooser.path = logPath.string();
+    std::size_t expectedLower = 0;
+    std::size_t logLower = 0;
+    {
+        LogFileManager log(main, shell, chooser, controls, clock);
+        log.LogOpen(false);
+        ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords},
+                                 ReceiveUi{view, panels, shell, modes, synop, printer}, clock, link, log);
+        pipeline.BuildMarkerTable();
+        // Keywords: upper-case letters, "=" and spaces, as the options dialog stores them.
+        const int count = take() % 5;
+        for (int k = 0; k < count; ++k) {
+            const int len = 1 + take() % 6;
+            std::string word;
+            for (int i = 0; i < len; ++i) {
+                const std::uint8_t c = take() % 28;
+                word += c < 26 ? static_cast<char>('A' + c) : (c == 26 ? '=' : ' ');
+            }
+            keywords.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)] = MakeUserKeyword(word, take() % 3);
+        }
+        std::string empty;
+        pipeline.RenderText(empty, true);
+
+        while (!in.empty()) {
+            const std::uint8_t ctl = take();
+            main.Paused = (ctl & 0x80) != 0 && (ctl & 0x40) != 0;
+            if ((ctl & 0x3f) == 0x3f) {
+                main.InFrame = true;  // a status request was sent
+            }
+            const std::size_t len = std::min<std::size_t>(in.size(), (ctl & 0x3f) * 7u + 1);
+            const std::string_view chunk = in.substr(0, len);
+            in.remove_prefix(len);
+            expectedLower += lowerCount(chunk);
+            pipeline.Process(chunk);
+            if (!main.Paused && !rx.ScreenBuffer.empty()) {
+                fail("text left unrendered");
+            }
+            if (rx.FrameBuffer.size() > ReceivePipeline::kMaxFrameCollection + chunk.size()) {
+                fail("frame collection unbounded");
+            }
+            if (rx.PendingText.size() > 4096) {
+                fail("held text unbounded");
+            }
+            if (panels.textPanel.size() > 40) {
+                fail("Text panel wider than the panel");
+            }
+        }
+        // Port closed, pause over, and a last character that starts nothing flushes what is held.
+        pipeline.AbandonFrame();
+        main.Paused = false;
+        pipeline.Process(".\r\n.");
+        log.LogClose();
+    }
+    std::ifstream f(logPath, std::ios::binary);
+    const std::string logText((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    logLower = lowerCount(logText);
+    if (link.frames == 0) {
+        if (view.lower != expectedLower || logLower != expectedLower) {
+            fail("received text lost");
+        }
+    } else if (view.lower > expectedLower || logLower != view.lower) {
+        fail("view and log disagree");
+    }
+    return 0;
+}

@@ -1,0 +1,338 @@
+// The stream processor: conversion of received bytes, line ends, status frame collection and release, the
+// "Text" panel, the SYNOP feed and printing.
+#include <gtest/gtest.h>
+
+#include "receive/Fakes.h"
+#include "receive/FrameBuilder.h"
+#include "settings/Registry.h"
+
+namespace q7400::test {
+namespace {
+
+TEST(ConvertChar, DisplayFormsOfBytes) {
+    struct Case {
+        unsigned char byte;
+        bool beeps;
+        std::string display;
+        int beepCount;
+    };
+    const Case cases[] = {
+        {7, false, "<7>", 0}, {7, true, "", 1},        {27, false, "<27>", 0},  {1, false, "<1>", 0},
+        {9, false, "<9>", 0}, {31, false, "<31>", 0},  {10, false, "\n", 0},    {'A', false, "A", 0},
+        {32, false, " ", 0},  {200, false, "\xc8", 0}, {255, false, "\xff", 0},
+    };
+    for (const Case& c : cases) {
+        Rig rig(false);
+        rig.options.MesgBeeps = c.beeps;
+        EXPECT_EQ(rig.pipeline.ConvertChar(c.byte), c.display) << int{c.byte};
+        EXPECT_EQ(rig.shell.beeps, c.beepCount) << int{c.byte};
+    }
+}
+
+// Line ends as the view and the log show them (after a reset the first character starts a line).
+TEST(Process, LineEndsAreNormalised) {
+    struct Case {
+        std::string in;
+        std::string view;
+    };
+    const Case cases[] = {
+        {"AB\r\nCD", "\nAB\nCD"},        // CR LF: one line end
+        {"AB\r\r\nCD", "\nAB\nCD"},      // CR CR LF: one line end, out with C
+        {"AB\r\r\n\nCD", "\nAB\n\nCD"},  // CR CR LF LF: an empty line between
+        {"AB\rCD", "\nABCD"},            // a lone CR vanishes
+        {"AB\r\r\rCD", "\nAB\nCD"},      // a third CR comes out as one
+        {"A\nB", "\nAB"},                // a bare LF is removed by the renderer
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.feed(c.in);
+        EXPECT_EQ(rig.view.text, c.view) << c.in;
+        std::string log = c.view;
+        for (std::size_t p = 0; (p = log.find('\n', p)) != std::string::npos; p += 2) {
+            log.replace(p, 1, "\r\n");
+        }
+        EXPECT_EQ(rig.logText(), log) << c.in;
+    }
+}
+
+TEST(Process, ZeroBytesNeverReachAnyOutput) {
+    Rig rig;
+    rig.options.AutoSynop = true;
+    rig.main.SynopAvailable = true;
+    rig.feed(std::string(5, '\0'));
+    EXPECT_EQ(rig.view.text, "");
+    EXPECT_EQ(rig.main.CrLfState, 0);
+    EXPECT_EQ(rig.logText(), "");
+    // Interleaved zeros (16-bit code units, low byte first) give back the characters.
+    rig.feed(std::string("H\0I\0\x07\0", 6));
+    EXPECT_EQ(rig.view.text, "\nHI<7>");
+    EXPECT_EQ(rig.panels.text(Bar::Main, "Text"), "HI\x07");
+}
+
+TEST(Process, TextPanelKeepsTheRawTailAsWideAsThePanel) {
+    Rig rig;
+    rig.panels.width = 5;
+    rig.feed("ABC");
+    EXPECT_EQ(rig.panels.text(Bar::Main, "Text"), "ABC");
+    rig.feed("DE\r\nFG");
+    EXPECT_EQ(rig.panels.text(Bar::Main, "Text"), "E\r\nFG");
+    rig.feed("HIJKLMNOP");
+    EXPECT_EQ(rig.panels.text(Bar::Main, "Text"), "LMNOP");
+}
+
+TEST(Process, BaudotTextGoesToTheSynopComponentAndTheScreen) {
+    Rig rig;
+    rig.panels.width = 10;
+    rig.feed("XY");
+    rig.main.CurrentMode = 1;
+    rig.options.AutoSynop = true;
+    rig.main.SynopAvailable = true;
+    rig.feed("AAXX 12\x05");
+    EXPECT_EQ(rig.synop.fed, "AAXX 12\x05");
+    EXPECT_EQ(rig.view.text, "\nXYAAXX 12<5>");
+    EXPECT_EQ(rig.panels.text(Bar::Main, "Text"), "XY");  // unchanged after a feed
+    rig.main.CurrentMode = 2;
+    rig.feed("Q");
+    EXPECT_EQ(rig.synop.fed, "AAXX 12\x05");
+}
+
+TEST(Process, EveryCompleteLineIsPrintedInTheCallThatCompletedIt) {
+    Rig rig;
+    rig.main.PrintOn = true;
+    rig.options.PrinterId = 2;
+    rig.feed("ONE\r\nTWO\r\nTH");
+    ASSERT_EQ(rig.printer.pieces.size(), 2u);
+    EXPECT_EQ(rig.printer.pieces[0], "ONE\r");
+    EXPECT_EQ(rig.printer.pieces[1], "TWO\r");
+    EXPECT_EQ(rig.printer.lastPort, 2);
+    rig.feed("REE");
+    EXPECT_EQ(rig.printer.pieces.size(), 2u);
+    rig.feed(std::string(75, 'X'));  // "THREE" + 75 = 80 characters without a line end
+    ASSERT_EQ(rig.printer.pieces.size(), 3u);
+    EXPECT_EQ(rig.printer.pieces[2], "THREE" + std::string(75, 'X') + "\r");
+    EXPECT_EQ(rig.rx.PrintBuffer, "");
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    Rig rig;
+};
+
+TEST_F(FrameTest, AutomaticFrameSplitOverChunksIsDecodedAndTheTextAroundItSurvives) {
+    FrameFields f;
+    f.MOD = "  ARQ-E3  ";
+    f.DIV = "   ";
+    f.SPD = " 96 ";
+    const std::string frame = Frame(Envelope::Soh, f);
+    rig.feed("BEFORE " + frame.substr(0, 50));
+    EXPECT_TRUE(rig.main.InFrame);
+    EXPECT_TRUE(rig.main.AutoStatus);
+    EXPECT_EQ(rig.shell.caption, "Q7400 V7-AS Terminal 1.4.3");
+    EXPECT_EQ(rig.view.text, "\nBEFORE ");
+    rig.feed(frame.substr(50, 100));
+    EXPECT_EQ(rig.view.text, "\nBEFORE ");  // still collecting
+    rig.feed(frame.substr(150) + "AFTER\x05");
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.rx.FrameBuffer, "");
+    // the tail is released unconverted
+    EXPECT_EQ(rig.view.text, "\nBEFORE AFTER\x05");
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "ARQ-E3");
+    EXPECT_EQ(rig.panels.text(Bar::Device0, "DIV"), "");
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "SPD"), "96");
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "PRN"), "PRN=00000000");
+    EXPECT_EQ(rig.panels.text(Bar::Device0, "MKF"), "MK=2125");
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "SPF"), "SP=1700");
+    EXPECT_EQ(rig.main.CurrentMode, 15);
+    EXPECT_EQ(rig.tables.DeviceMode, 15);
+    EXPECT_EQ(rig.main.StatusText, "CONNECTED");
+    EXPECT_EQ(rig.panels.text(Bar::Main, "Status"), "CONNECTED");
+    EXPECT_EQ(rig.link.memoryButtons, std::vector<bool>{true});
+    EXPECT_FALSE(rig.shell.busy);
+    EXPECT_TRUE(rig.panels.enabled[0] && rig.panels.enabled[1] && rig.panels.visible[0] && rig.panels.visible[1]);
+    EXPECT_EQ(rig.link.banners, std::vector<bool>{true});
+    EXPECT_TRUE(rig.shell.boxes.empty());
+    // A second frame: decoded, no second START banner.
+    rig.feed(Frame(Envelope::Soh));
+    rig.feed("Z");
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
+    EXPECT_EQ(rig.main.CurrentMode, 1);
+    EXPECT_EQ(rig.link.banners.size(), 1u);
+    EXPECT_EQ(rig.view.text, "\nBEFORE AFTER\x05Z");
+}
+
+TEST_F(FrameTest, AFrameThatArrivesWholeWaitsForTheNextChunk) {
+    rig.feed("A" + Frame(Envelope::Soh) + "B");
+    EXPECT_TRUE(rig.main.InFrame);
+    EXPECT_EQ(rig.view.text, "\nA");
+    rig.feed("");
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.view.text, "\nAB");
+}
+
+TEST_F(FrameTest, ModeLookupFindsThePanelTextInsideTheTableNames) {
+    struct Case {
+        std::string mod;
+        int expected;
+    };
+    const Case cases[] = {{"ARQ-E3", 15}, {"SYNC", 19}, {"", 0}, {"ASCII", 2}, {"FAX", 25}, {"NO-SUCH-MD", 7}};
+    for (const Case& c : cases) {
+        rig.main.CurrentMode = 7;
+        FrameFields f;
+        f.MOD = c.mod;
+        rig.main.InFrame = true;
+        rig.feed(Frame(Envelope::Short, f));
+        EXPECT_EQ(rig.main.CurrentMode, c.expected) << c.mod;
+        if (c.mod == "NO-SUCH-MD") {
+            EXPECT_EQ(rig.tables.DeviceMode, rig.tables.ModeMax + 1);
+        }
+    }
+}
+
+// Envelope forms against PromVers: the warning names the other version, the frame is decoded all the same.
+TEST_F(FrameTest, VersionCheckWarnsForEveryFrameWhoseFormContradictsTheSetting) {
+    struct Case {
+        Envelope env;
+        int promVers;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {Envelope::Soh, 0, "This seems to be a version 7 decoder"},
+        {Envelope::Soh, 1, nullptr},
+        {Envelope::Soh, 2, nullptr},
+        {Envelope::Long, 1, "This seems to be a version 5 decoder"},
+        {Envelope::Long, 0, nullptr},
+        {Envelope::Short, 0, "This seems to be a version 7 decoder"},
+        {Envelope::Short, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        Rig r(false, c.promVers);
+        ASSERT_TRUE(WriteRegValue(kAppKey, "", "PromVers", std::int32_t{c.promVers}));
+        FrameFields f;
+        f.MOD = "PACTOR";
+        if (c.env == Envelope::Soh) {
+            r.feed(Frame(c.env, f));
+            r.feed("");
+        } else {
+            r.main.InFrame = true;
+            r.feed(Frame(c.env, f) + "T");
+        }
+        EXPECT_EQ(r.main.CurrentMode, 4);
+        EXPECT_EQ(r.main.VersionMismatch, c.warning != nullptr);
+        if (c.warning) {
+            ASSERT_EQ(r.shell.boxes.size(), 1u);
+            EXPECT_EQ(r.shell.boxes[0].text, c.warning);
+            EXPECT_EQ(r.shell.boxes[0].title, "PROM Version");
+            EXPECT_EQ(r.shell.boxes[0].icon, MsgIcon::Exclamation);
+        } else {
+            EXPECT_TRUE(r.shell.boxes.empty());
+        }
+        EXPECT_EQ(r.options.PromVers, c.promVers);
+    }
+}
+
+TEST_F(FrameTest, PrefixFormsAreTestedInOrderAndLengthsFollowThem) {
+    const std::string body = FrameBody();
+    struct Case {
+        std::string buffer;
+        int promVers;
+        FrameForm form;
+        int prefix;
+        int trailer;
+        std::ptrdiff_t r;
+    };
+    const Case cases[] = {
+        {"\x01" + body + "\r\n", 0, FrameForm::AutomaticStatus, 1, 2, 1},
+        {"xx\r\n\r\n\r\n" + body + std::string(10, '\n'), 2, FrameForm::AnswerLong, 6, 10, 8},
+        {"h\r\n\r\n" + body + std::string(5, '\n'), 1, FrameForm::AnswerShort, 4, 5, 5},
+        // R > 5 with only two CR LF pairs before: no form, lengths from PromVers
+        {"abc\r\n\r\n" + body + std::string(10, '\n'), 0, FrameForm::None, 6, 10, 7},
+        {"abc\r\n\r\n" + body + std::string(2, '\n'), 1, FrameForm::None, 1, 2, 7},
+    };
+    for (const Case& c : cases) {
+        FrameLocation loc = FindStatusFrame(c.buffer, c.promVers);
+        EXPECT_EQ(loc.form, c.form);
+        EXPECT_EQ(loc.prefixLength, c.prefix);
+        EXPECT_EQ(loc.trailerLength, c.trailer);
+        EXPECT_EQ(loc.r, c.r);
+        // one character short of the trailer: not complete yet
+        EXPECT_EQ(FindStatusFrame(std::string_view(c.buffer).substr(0, c.buffer.size() - 1), c.promVers).r, -1);
+    }
+}
+
+TEST_F(FrameTest, AnchorChecksRejectMisplacedFields) {
+    std::string good = "\x01" + FrameBody() + "\r\n";
+    ASSERT_EQ(FindStatusFrame(good, 1).r, 1);
+    struct Case {
+        std::size_t index;  // 0-based in good
+        char c;
+    };
+    // body position k is buffer index k (SOH at index 0)
+    const Case cases[] = {{6, 'X'}, {140, '/'}, {150, 'x'}, {153, ':'}, {156, 'x'}};
+    for (const Case& c : cases) {
+        std::string bad = good;
+        bad[c.index] = c.c;
+        EXPECT_EQ(FindStatusFrame(bad, 1).r, -1) << c.index;
+        EXPECT_FALSE(FindStatusFrame(bad, 1).anchored) << c.index;
+    }
+    std::string inp = good;
+    inp[6] = 'I';
+    EXPECT_EQ(FindStatusFrame(inp, 1).r, 1);
+    // "PRN=" at position 116 or less has no room for the body's start: not complete
+    EXPECT_EQ(FindStatusFrame(good.substr(1), 1).r, -1);
+}
+
+// A frame that never completes must not swallow text: past the bound it is released, shown and logged.
+TEST_F(FrameTest, BrokenFrameIsReleasedAsTextPastTheBound) {
+    rig.feed(
+        "A\x01"
+        "BROKEN\x05");
+    EXPECT_TRUE(rig.main.InFrame);
+    const std::string filler(ReceivePipeline::kMaxFrameCollection, 'Q');
+    rig.feed(filler);
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.rx.FrameBuffer, "");
+    EXPECT_EQ(rig.view.text, "\nA<1>BROKEN<5>" + filler);
+    EXPECT_EQ(rig.logText(), "\r\nA<1>BROKEN<5>" + filler);
+}
+
+TEST_F(FrameTest, ReleaseStopsAtALaterFrameStartWhichIsThenCollected) {
+    // The first "PRN=" sits too near the start, so this collection can never complete.
+    rig.feed(
+        "\x01"
+        "junk PRN=");
+    const std::string filler(ReceivePipeline::kMaxFrameCollection, 'Q');
+    rig.feed(filler + Frame(Envelope::Soh) + "TAIL");
+    EXPECT_TRUE(rig.main.InFrame);
+    EXPECT_EQ(rig.view.text, "\n<1>junk PRN=" + filler);
+    rig.feed("");
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
+    EXPECT_EQ(rig.view.text, "\n<1>junk PRN=" + filler + "TAIL");
+}
+
+TEST_F(FrameTest, AbandonedCollectionIsReleased) {
+    rig.main.InFrame = true;  // a status request waits
+    rig.feed("NO ANSWER\r\nYET");
+    EXPECT_EQ(rig.view.text, "");
+    rig.pipeline.AbandonFrame();  // port closed
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.view.text, "\nNO ANSWER\nYET");
+    EXPECT_EQ(rig.logText(), "\r\nNO ANSWER\r\nYET");
+    // Collection cleared from outside without AbandonFrame: the text comes out before the next chunk's.
+    rig.feed(
+        "\x01"
+        "PART");
+    rig.main.InFrame = false;
+    rig.feed("NEXT");
+    EXPECT_EQ(rig.view.text, "\nNO ANSWER\nYET<1>PARTNEXT");
+}
+
+TEST_F(FrameTest, PrnTooNearTheStartIsNotCompleteYet) {
+    rig.main.InFrame = true;
+    rig.feed("PRN=       /     :" + std::string(300, 'x'));
+    EXPECT_TRUE(rig.main.InFrame);
+    EXPECT_TRUE(rig.link.memoryButtons.empty());
+}
+
+}  // namespace
+}  // namespace q7400::test
