@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -79,6 +80,8 @@ public:
         ::cfmakeraw(&t);
         ASSERT_EQ(::tcsetattr(fd_, TCSANOW, &t), 0);
     }
+    // Talks through a descriptor of the test's own (the far end of a device given with --device).
+    void AdoptLine(int fd) { fd_ = fd; }
     void CloseLine() {
         if (fd_ >= 0) {
             ::close(fd_);
@@ -122,6 +125,29 @@ public:
         return prn;
     }
     std::string& received() { return received_; }
+
+    // CPU time the simulator has used so far, in seconds.
+    double CpuSeconds() const {
+        std::string stat = ReadFileText("/proc/" + std::to_string(pid_) + "/stat");
+        std::istringstream in(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long utime = 0;
+        long stime = 0;
+        for (int i = 3; i <= 15 && in >> field; ++i) {
+            if (i == 14) {
+                utime = std::stol(field);
+            } else if (i == 15) {
+                stime = std::stol(field);
+            }
+        }
+        return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+    // CPU seconds used during the next half second: near zero for a simulator that waits properly.
+    double CpuOverHalfASecond() const {
+        const double before = CpuSeconds();
+        ::usleep(500000);
+        return CpuSeconds() - before;
+    }
     const std::string& device() const { return device_; }
 
     // Sends a signal and waits for the exit; returns the exit status (-1 when it did not exit).
@@ -438,6 +464,7 @@ TEST_F(SimProcessTest, PublishedLinkAppearsAndGoesOnSignalsAndAClosedLineIsServe
             sim_->CloseLine();
             ::usleep(150000);  // lets the simulator see the hang-up before the next opening
         }
+        EXPECT_LT(sim_->CpuOverHalfASecond(), 0.1) << "waiting for the next opening costs no CPU";
         EXPECT_EQ(sim_->Stop(sig), 0);
         EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link is removed on exit";
     }
@@ -458,6 +485,36 @@ TEST_F(SimProcessTest, LiveLinkIsKeptAndStaleLinkIsReplaced) {
 
     sim_->Start({"--no-traffic", "--port-name", "COM5"});
     EXPECT_EQ(fs::read_symlink(ports / "COM5").string(), sim_->device());
+
+    // --print-device puts the device path on the first line of stdout.
+    const std::string print = env + Q7400_SIM_EXE + " --no-traffic --port-name COM6 --duration 0.2 --print-device >" +
+                              (dir_ / "out").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(print.c_str()), 0);
+    const std::string out = ReadFileText(dir_ / "out");
+    EXPECT_EQ(out.rfind("/dev/pts/", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+}
+
+TEST_F(SimProcessTest, ServesAGivenDevice) {
+    // The test holds the master of a pty of its own; the simulator serves the slave as a device.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);  // not inherited by the simulator
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    sim_->Start({"--device", slave, "--prom", "7", "--no-traffic", "--baud", "115200"});
+    EXPECT_EQ(sim_->device(), slave);
+    EXPECT_FALSE(fs::exists(sim_->portsFolder())) << "nothing is published for a given device";
+    sim_->AdoptLine(master);
+    sim_->Send("Ah");
+    const std::size_t prn = sim_->ReadFrame(0, 5);
+    ASSERT_NE(prn, std::string::npos);
+    EXPECT_EQ(prn, 4 + 115u);
+    EXPECT_EQ(ModeAt(sim_->received(), prn), "ASCII");
+
+    // The far end goes away: the simulator idles instead of spinning on the hang-up.
+    sim_->CloseLine();
+    EXPECT_LT(sim_->CpuOverHalfASecond(), 0.1);
 }
 
 }  // namespace

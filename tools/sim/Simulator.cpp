@@ -58,20 +58,21 @@ void Simulator::Say(const std::string& text) const {
 }
 
 void Simulator::CheckPresence(double now) {
-    if (!port_.isPty()) {
-        return;
-    }
+    // A pty master reports a hang-up while no terminal holds the slave; a device reports one when its far
+    // end has gone (the other end of a pty pair closed, a USB adapter pulled).
     pollfd p{port_.fd(), POLLIN, 0};
     ::poll(&p, 1, 0);
-    const bool hungUp = (p.revents & POLLHUP) != 0;
+    const bool hungUp = (p.revents & (POLLHUP | POLLERR)) != 0;
     if (hungUp && present_) {
         present_ = false;
         Say("the terminal closed the line");
         queue_.clear();
         writeBlocked_ = false;
         decoder_.ResetParser();
-        ::tcflush(port_.fd(), TCIOFLUSH);
-        port_.MakeRaw();
+        if (port_.isPty()) {
+            ::tcflush(port_.fd(), TCIOFLUSH);
+            port_.MakeRaw();
+        }
     } else if (!hungUp && !present_) {
         present_ = true;
         connected_ = true;
@@ -274,7 +275,7 @@ int Simulator::Run(volatile std::sig_atomic_t& stop, const sigset_t* waitMask) {
         } else {
             // A hung-up pty reports the hang-up at once, so wait for an opening of its slave side instead
             // (or look again shortly where that cannot be watched).
-            wait = std::min(wait, port_.openWatchFd() >= 0 ? 1.0 : 0.01);
+            wait = std::min(wait, port_.openWatchFd() >= 0 ? 1.0 : (port_.isPty() ? 0.01 : 0.2));
         }
         wait = std::max(wait, 0.0);
         timespec ts{};
@@ -287,6 +288,18 @@ int Simulator::Run(volatile std::sig_atomic_t& stop, const sigset_t* waitMask) {
         int r = ::ppoll(&p, p.fd >= 0 ? 1 : 0, &ts, waitMask);
         if (r > 0 && (p.revents & POLLOUT) != 0) {
             writeBlocked_ = false;
+        }
+        // ppoll delivers a pending signal only when it has nothing else to report; a line that is always
+        // ready would keep a stop signal pending for ever, so look for one explicitly.
+        if (waitMask != nullptr) {
+            sigset_t pending;
+            sigemptyset(&pending);
+            if (::sigpending(&pending) == 0 &&
+                (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1 ||
+                 sigismember(&pending, SIGHUP) == 1)) {
+                Say("stop signal");
+                break;
+            }
         }
     }
     return 0;
