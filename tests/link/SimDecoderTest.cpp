@@ -9,6 +9,7 @@
 #include "Faults.h"
 #include "Options.h"
 #include "Traffic.h"
+#include "receive/StatusFrame.h"
 
 namespace q7400::sim {
 namespace {
@@ -131,6 +132,31 @@ TEST_P(SimFrameTest, ModeCycleWrapsAndEveryModeIsFoundByTheTerminalLookup) {
     }
     EXPECT_EQ(d.mode(), 0) << "the cycle wraps from the last mode to the first";
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(count));
+}
+
+TEST_P(SimFrameTest, TheTerminalsLocatorFindsTheFramesInTheirForms) {
+    const int promVers = static_cast<int>(GetParam());
+    DecoderModel d(GetParam(), 1);
+    struct Case {
+        FrameForm form;
+        q7400::FrameForm seen;
+        std::ptrdiff_t r;
+    };
+    const Case cases[] = {{FrameForm::AnswerLong, q7400::FrameForm::AnswerLong, 6},
+                          {FrameForm::AnswerShort, q7400::FrameForm::AnswerShort, 4},
+                          {FrameForm::Automatic, q7400::FrameForm::AutomaticStatus, 1}};
+    for (const Case& c : cases) {
+        const std::string frame = d.Frame(c.form, FixedClock());
+        const q7400::FrameLocation at = q7400::FindStatusFrame(frame, promVers);
+        EXPECT_EQ(at.r, c.r);
+        EXPECT_EQ(at.form, c.seen);
+        // Only a frame in the form of the decoder's own version (or an automatic one from V7/V7.5) is free
+        // of the terminal's version warning.
+        const bool own = c.form == AnswerForm(GetParam()) || (c.form == FrameForm::Automatic && promVers != 0);
+        EXPECT_EQ(q7400::FormContradictsVersion(at.form, promVers), !own);
+        // One byte short, the frame is not complete yet.
+        EXPECT_EQ(q7400::FindStatusFrame(frame.substr(0, frame.size() - 1), promVers).r, -1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Proms, SimFrameTest, ::testing::Values(Prom::V5, Prom::V7, Prom::V75),
