@@ -30,16 +30,6 @@ constexpr std::array<PanelCommand, 13> kPanelCommands{{
     {Bar::Device1, "PRN", "X"},
 }};
 
-std::string_view trimSpaces(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && s.back() == ' ') {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 }  // namespace
 
 DeviceLink::DeviceLink(Parts parts) : p_(parts) {}
@@ -342,7 +332,7 @@ void DeviceLink::RequestStatus(int delayMs) {
 
 void DeviceLink::SendParameterValue(std::string_view text) {
     Sequence seq(*this);
-    text = trimSpaces(text);
+    text = TrimSpaces(text);
     for (std::size_t i = text.size(); i < 4; ++i) {
         writeAndPause("0");
     }

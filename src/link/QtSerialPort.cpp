@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "link/PortDevices.h"
+#include "settings/Common.h"
 
 namespace q7400 {
 
@@ -27,16 +28,6 @@ std::optional<QtSerialPort::ErrorCounts> readDriverCounts(int fd) {
     c.bufOverrun = static_cast<std::uint32_t>(ic.buf_overrun);
     c.parity = static_cast<std::uint32_t>(ic.parity);
     return c;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && s.back() == ' ') {
-        s.remove_suffix(1);
-    }
-    return s;
 }
 
 }  // namespace
@@ -64,7 +55,7 @@ bool QtSerialPort::ParseSettings(std::string_view text, LineSettings& out, std::
             count = 5;
             break;
         }
-        fields[count++] = trimmed(rest.substr(0, comma));
+        fields[count++] = TrimSpaces(rest.substr(0, comma));
         if (comma == std::string_view::npos) {
             break;
         }

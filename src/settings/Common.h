@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace q7400 {
 
@@ -84,6 +85,17 @@ struct MainState {
     bool SynopAvailable = false;
     bool TargetFound = false;
 };
+
+// The text without its leading and trailing spaces (the decoder pads its fields and values with them).
+inline std::string_view TrimSpaces(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.remove_suffix(1);
+    }
+    return text;
+}
 
 // The sixteen memories' table indices (MemMode into ModeNames, MemSpeed into SpeedNames, MemShift into
 // ShiftNames, MemMark into MarkNames); 17 slots, 0 to 15 used. Written by LoadMemories, read by RecallMemory.

@@ -13,7 +13,7 @@ namespace {
 using test::Journal;
 
 // A link wired to recording fakes on a virtual clock; the decoder is V7 unless a test says otherwise.
-class LinkTest : public ::testing::Test {
+class LinkTest : public ::testing::Test, protected test::LinkWorld {
 protected:
     LinkTest() {
         BuildParameterTables(tables, 1);
@@ -56,24 +56,10 @@ protected:
         return static_cast<std::size_t>(std::find(journal.begin(), journal.end(), entry) - journal.begin());
     }
 
-    OptionRecord options;
-    MainState main;
-    RxState rx;
-    ParameterTables tables;
-    Memories memories;
-    Journal journal;
-    test::VirtualClock clock;
     test::FakePort port{clock, journal};
-    test::FakeTimer statusTimer;
-    test::FakeTimer infosTimer;
     test::FakePacer pacer{clock};
     test::FakeView view{journal, port};
-    test::FakePanels panels;
-    test::FakeShell shell;
-    test::FakeControls controls;
-    test::FakeReceive receive{journal};
-    DeviceLink link{DeviceLink::Parts{options, main, rx, tables, memories, port, statusTimer, infosTimer, pacer, clock,
-                                      view, panels, shell, controls, receive}};
+    DeviceLink link{parts(port, pacer, view, receive)};
 };
 
 // ------------------------------------------------------------ connection

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "link/Device.h"
+#include "link/DeviceLink.h"
 #include "link/ReceiveSide.h"
 #include "receive/Ui.h"
 #include "settings/Clock.h"
+#include "settings/Common.h"
 
 namespace q7400::test {
 
@@ -223,6 +225,28 @@ public:
 
 private:
     Journal& journal_;
+};
+
+// The records and the window a link works on, for tests that bring their own port, pacer and view.
+struct LinkWorld {
+    OptionRecord options;
+    MainState main;
+    RxState rx;
+    ParameterTables tables;
+    Memories memories;
+    Journal journal;
+    VirtualClock clock;
+    FakeTimer statusTimer;
+    FakeTimer infosTimer;
+    FakePanels panels;
+    FakeShell shell;
+    FakeControls controls;
+    FakeReceive receive{journal};
+
+    DeviceLink::Parts parts(SerialPort& port, Pacer& pacer, TerminalView& view, ReceiveSide& side) {
+        return DeviceLink::Parts{options, main,  rx,   tables, memories, port,     statusTimer, infosTimer,
+                                 pacer,   clock, view, panels, shell,    controls, side};
+    }
 };
 
 }  // namespace q7400::test

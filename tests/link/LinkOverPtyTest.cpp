@@ -110,7 +110,7 @@ private:
 };
 
 // A link over a real pty, with recording fakes for the window and the receive side.
-class LinkOverPty : public ::testing::Test {
+class LinkOverPty : public ::testing::Test, protected test::LinkWorld {
 protected:
     LinkOverPty() {
         test::qtApp();
@@ -124,25 +124,11 @@ protected:
 
     test::TempConfig config;
     test::Pty pty;
-    OptionRecord options;
-    MainState main;
-    RxState rx;
-    ParameterTables tables;
-    Memories memories;
-    test::Journal journal;
-    test::VirtualClock clock;
     QtSerialPort qtPort;
     JournalPort port{qtPort, journal};
-    test::FakeTimer statusTimer;
-    test::FakeTimer infosTimer;
     QtPacer pacer;
     test::FakeView view{journal, port};
-    test::FakePanels panels;
-    test::FakeShell shell;
-    test::FakeControls controls;
-    test::FakeReceive receive{journal};
-    DeviceLink link{DeviceLink::Parts{options, main, rx, tables, memories, port, statusTimer, infosTimer, pacer, clock,
-                                      view, panels, shell, controls, receive}};
+    DeviceLink link{parts(port, pacer, view, receive)};
 };
 
 TEST_F(LinkOverPty, MemoryRecallLeavesAtLeast60msBetweenCharactersAndHoldsTextBackUntilTheEnd) {
@@ -277,8 +263,7 @@ protected:
     KeywordTable keywords;
     PipelineSide side;
     LogFileManager log{main, shell, chooser, logControls, clock};
-    DeviceLink realLink{DeviceLink::Parts{options, main, rx, tables, memories, port, statusTimer, infosTimer, pacer,
-                                          clock, view, panels, shell, controls, side}};
+    DeviceLink realLink{parts(port, pacer, view, side)};
     ReceivePipeline pipeline{ReceiveRecords{options, main, rx, tables, keywords},
                              ReceiveUi{view, panels, shell, modes, synop, printer}, clock, realLink, log};
     pid_t sim_ = -1;
