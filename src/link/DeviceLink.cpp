@@ -30,6 +30,20 @@ constexpr std::array<PanelCommand, 13> kPanelCommands{{
     {Bar::Device1, "PRN", "X"},
 }};
 
+struct CommErrorText {
+    int event;
+    const char* text;
+};
+
+// The texts of the serial error events, shown after "Status: ".
+constexpr std::array<CommErrorText, 5> kCommErrorTexts{{
+    {kCommErFrame, "FRM Error"},
+    {kCommErOverrun, "OVR Error"},
+    {kCommErRxOver, "RXB OVR"},
+    {kCommErRxParity, "PAR Error"},
+    {kCommErTxFull, "TXB Full"},
+}};
+
 }  // namespace
 
 DeviceLink::DeviceLink(Parts parts) : p_(parts) {}
@@ -130,32 +144,18 @@ void DeviceLink::UpdatePortPanel() {
 }
 
 void DeviceLink::OnComm(int event) {
-    switch (event) {
-        case kCommEvReceive:
-            if (sequenceDepth_ > 0) {
-                // The data stays in the port until the running sequence has ended.
-                dataDeferred_ = true;
-                return;
-            }
-            receiveData();
-            break;
-        case kCommErFrame:
-            p_.rx.CommError = "FRM Error";
-            break;
-        case kCommErOverrun:
-            p_.rx.CommError = "OVR Error";
-            break;
-        case kCommErRxOver:
-            p_.rx.CommError = "RXB OVR";
-            break;
-        case kCommErRxParity:
-            p_.rx.CommError = "PAR Error";
-            break;
-        case kCommErTxFull:
-            p_.rx.CommError = "TXB Full";
-            break;
-        default:
-            break;
+    if (event == kCommEvReceive) {
+        if (sequenceDepth_ > 0) {
+            // The data stays in the port until the running sequence has ended.
+            dataDeferred_ = true;
+            return;
+        }
+        receiveData();
+    }
+    for (const CommErrorText& e : kCommErrorTexts) {
+        if (e.event == event) {
+            p_.rx.CommError = e.text;
+        }
     }
     afterEvent();
 }
