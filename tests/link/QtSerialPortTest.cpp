@@ -284,26 +284,36 @@ TEST_F(SerialAdapterTest, ProbeTellsMissingFreeAndBusy) {
     ::flock(held, LOCK_UN);
     EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortFree);
 
-    // Another program's exclusive open: an unprivileged open is refused with EBUSY.
-    ASSERT_EQ(::fchmod(held, 0666), 0);
-    ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
-    EXPECT_EQ(probeUnprivileged(real, nullptr), kPortBusy);
-    ASSERT_EQ(::ioctl(held, TIOCNXCL), 0);
-
-    // No permission: it exists and counts as free; the reason says why and how to get access.
-    ASSERT_EQ(::fchmod(held, 0600), 0);
-    if (::geteuid() != 0) {
-        ASSERT_EQ(::fchmod(held, 0000), 0);
-    }
-    EXPECT_EQ(probeUnprivileged(real, &reason), kPortFree);
-    EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("dialout"), std::string::npos) << reason;
-    ::fchmod(held, 0620);
     ::close(held);
 
     // Our own open port.
     ASSERT_TRUE(openPort());
     EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortBusy);
+}
+
+TEST_F(SerialAdapterTest, ProbeSeesAnExclusiveOpenAndKeepsThePermissionReason) {
+    const std::string real = std::filesystem::canonical(pty.slavePath()).string();
+    int held = ::open(real.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    // Another program's exclusive open: an unprivileged open is refused with EBUSY.
+    ASSERT_EQ(::fchmod(held, 0666), 0);
+    ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
+    const int exclusive = probeUnprivileged(real, nullptr);
+    if (exclusive < 0) {
+        ::close(held);
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_EQ(exclusive, kPortBusy);
+    ASSERT_EQ(::ioctl(held, TIOCNXCL), 0);
+
+    // No permission: it exists and counts as free; the reason says why and how to get access.
+    ASSERT_EQ(::fchmod(held, ::geteuid() == 0 ? 0600 : 0000), 0);
+    std::string reason;
+    EXPECT_EQ(probeUnprivileged(real, &reason), kPortFree);
+    EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("dialout"), std::string::npos) << reason;
+    ::fchmod(held, 0620);
+    ::close(held);
 }
 
 TEST_F(SerialAdapterTest, HangUpIsReportedOnceNothingIsLostAndTheProcessGoesIdle) {
