@@ -1,0 +1,35 @@
+#include "link/QtPacer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "link/PtyFixture.h"
+
+namespace q7400 {
+namespace {
+
+// The pause lasts at least as asked, and the window's timers and repaints go on meanwhile.
+TEST(QtPacerTest, PausesAtLeastTheTimeWhileTheEventLoopRuns) {
+    test::qtApp();
+    QtPacer pacer;
+    int ticks = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    for (int ms : {60, 1, 350}) {
+        ticks = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        pacer.pause(ms);
+        EXPECT_GE(elapsed.elapsed(), ms);
+        if (ms >= 60) {
+            EXPECT_GE(ticks, ms / 10 / 2) << "events were handled during the pause";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace q7400
