@@ -290,15 +290,24 @@ TEST_F(SynopCorpus, RepairAgainstStrictOnGeneratedDamage) {
                 }
             }
         }
+        // Strict reading drops whole reports whose first groups are damaged, so it also gives fewer values
+        // to be wrong; the fair comparison of false values is per value given.
+        auto falseShare = [](const Tally& x) {
+            return x.right + x.wrong ? double(x.wrong) / (x.right + x.wrong) : 0.0;
+        };
         std::cout << "[damage] " << std::left << std::setw(30) << kind.name << std::fixed << std::setprecision(1)
                   << " repair: " << 100.0 * t[0].right / t[0].clean << "% right, " << std::setprecision(3)
-                  << double(t[0].wrong) / t[0].reports << " false/report;  strict: " << std::setprecision(1)
+                  << double(t[0].wrong) / t[0].reports << " false/report (" << std::setprecision(2)
+                  << 100 * falseShare(t[0]) << "% of values given);  strict: " << std::setprecision(1)
                   << 100.0 * t[1].right / t[1].clean << "% right, " << std::setprecision(3)
-                  << double(t[1].wrong) / t[1].reports << " false/report\n";
+                  << double(t[1].wrong) / t[1].reports << " false/report (" << std::setprecision(2)
+                  << 100 * falseShare(t[1]) << "%)\n";
         RecordProperty(std::string("damage_repair_right_permille_") + std::to_string(&kind - kinds),
                        static_cast<int>(1000 * t[0].right / t[0].clean));
         EXPECT_GE(t[0].right, t[1].right) << kind.name;
-        EXPECT_LE(t[0].wrong, t[1].wrong) << kind.name;
+        // One-bit errors that turn a figure into another figure cannot be seen by either reading; they make
+        // both shares noisy by a few hundredths of a percent, hence the margin of 0.05 percentage points.
+        EXPECT_LE(falseShare(t[0]), falseShare(t[1]) + 0.0005) << kind.name;
     }
 }
 
