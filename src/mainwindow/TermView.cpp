@@ -11,16 +11,25 @@
 namespace q7400 {
 
 namespace {
-// Text received in a burst is written at most this long after it arrived.
-constexpr int kFlushMs = 15;
+// Text received in a burst is written at most this long after it arrived (25 times a second at most).
+constexpr int kFlushMs = 40;
 
-QTextCharFormat FormatOf(Colour colour, bool bold) {
-    QTextCharFormat f;
-    f.setForeground(QColor(colour.r, colour.g, colour.b));
-    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
-    return f;
-}
 }  // namespace
+
+quint32 TermView::keyOf(Colour colour, bool bold) {
+    return (quint32{colour.r} << 16) | (quint32{colour.g} << 8) | colour.b | (bold ? 1u << 24 : 0u);
+}
+
+const QTextCharFormat& TermView::formatOf(quint32 key) {
+    auto it = formats_.find(key);
+    if (it == formats_.end()) {
+        QTextCharFormat f;
+        f.setForeground(QColor((key >> 16) & 0xFF, (key >> 8) & 0xFF, key & 0xFF));
+        f.setFontWeight((key >> 24) != 0 ? QFont::Bold : QFont::Normal);
+        it = formats_.insert(key, f);
+    }
+    return *it;
+}
 
 int KeyCodeOf(const QKeyEvent* event) {
     const int k = event->key();
@@ -57,14 +66,13 @@ int ShiftStateOf(Qt::KeyboardModifiers modifiers) {
     return s;
 }
 
-TermView::TermView(MainState& state, QWidget* parent) : QTextEdit(parent), state_(state) {
+TermView::TermView(MainState& state, QWidget* parent) : QPlainTextEdit(parent), state_(state) {
     setObjectName(QStringLiteral("txtTerm"));
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setUndoRedoEnabled(false);
-    setAcceptRichText(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     QPalette p = palette();
     p.setColor(QPalette::Base, QColor(0, 0, 32));
@@ -72,22 +80,22 @@ TermView::TermView(MainState& state, QWidget* parent) : QTextEdit(parent), state
     p.setColor(QPalette::Highlight, QColor(90, 90, 160));
     p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
     setPalette(p);
-    lastFormat_ = FormatOf(kYellow, false);
+    lastKey_ = keyOf(kYellow, false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushMs);
     connect(&flushTimer_, &QTimer::timeout, this, &TermView::flush);
-    connect(this, &QTextEdit::selectionChanged, this, &TermView::onSelectionChanged);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &TermView::onSelectionChanged);
 }
 
-void TermView::queue(const QString& text, const QTextCharFormat& format) {
-    if (text.isEmpty()) {
+void TermView::queue(std::string_view text, quint32 key) {
+    if (text.empty()) {
         return;
     }
-    length_ += static_cast<std::size_t>(text.size());
-    if (!pending_.isEmpty() && pending_.back().format == format) {
-        pending_.back().text += text;
+    length_ += text.size();
+    if (!pending_.isEmpty() && pending_.back().key == key) {
+        pending_.back().text.append(text);
     } else {
-        pending_.push_back(Run{format, text});
+        pending_.push_back(Run{key, std::string(text)});
     }
     if (!flushTimer_.isActive()) {
         flushTimer_.start();
@@ -95,12 +103,12 @@ void TermView::queue(const QString& text, const QTextCharFormat& format) {
 }
 
 void TermView::append(std::string_view text, Colour colour, bool bold) {
-    lastFormat_ = FormatOf(colour, bold);
-    queue(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), lastFormat_);
+    lastKey_ = keyOf(colour, bold);
+    queue(text, lastKey_);
 }
 
 void TermView::appendKeepAttributes(std::string_view text) {
-    queue(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), lastFormat_);
+    queue(text, lastKey_);
 }
 
 void TermView::clear() {
@@ -121,14 +129,14 @@ void TermView::flush() {
     if (clearPending_) {
         clearPending_ = false;
         state_.TrimmingView = true;
-        QTextEdit::clear();
+        QPlainTextEdit::clear();
         state_.TrimmingView = false;
     }
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
     for (const Run& run : pending_) {
-        c.insertText(run.text, run.format);
+        c.insertText(QString::fromLatin1(run.text.data(), static_cast<qsizetype>(run.text.size())), formatOf(run.key));
     }
     c.endEditBlock();
     pending_.clear();
@@ -160,7 +168,7 @@ void TermView::keyPressEvent(QKeyEvent* event) {
         interactions_->keyDown(KeyCodeOf(event), ShiftStateOf(event->modifiers()));
     }
     // The key keeps its own effect in the view (Ctrl+A selects, Ctrl+C copies); typing changes nothing.
-    QTextEdit::keyPressEvent(event);
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void TermView::keyReleaseEvent(QKeyEvent* event) {
@@ -168,18 +176,18 @@ void TermView::keyReleaseEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    QTextEdit::keyReleaseEvent(event);
+    QPlainTextEdit::keyReleaseEvent(event);
 }
 
 void TermView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (interactions_ != nullptr) {
         interactions_->doubleClick();
     }
-    QTextEdit::mouseDoubleClickEvent(event);
+    QPlainTextEdit::mouseDoubleClickEvent(event);
 }
 
 void TermView::mouseReleaseEvent(QMouseEvent* event) {
-    QTextEdit::mouseReleaseEvent(event);
+    QPlainTextEdit::mouseReleaseEvent(event);
     if (interactions_ != nullptr) {
         interactions_->mouseUp(ButtonNumber(event->button()));
     }

@@ -1,11 +1,12 @@
-// txtTerm: the read-only terminal view. It applies the renderer's appends (text in a colour, bold or not)
-// at the end of its document, merging consecutive appends of one format and writing them on a short timer
-// so that a burst of received text costs one document edit; it reports the user's keys, clicks and
-// selection changes to ViewInteractions.
+// txtTerm: the read-only terminal view (a plain-text editor, which lays out only what is shown). It applies the
+// renderer's appends (text in a colour, bold or not) at the end of its document, merging consecutive appends of one
+// format and writing them on a short timer so that a burst of received text costs one document edit; it reports the
+// user's keys, clicks and selection changes to ViewInteractions.
 #pragma once
 
+#include <QHash>
+#include <QPlainTextEdit>
 #include <QTextCharFormat>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVector>
 
@@ -14,7 +15,7 @@
 
 namespace q7400 {
 
-class TermView : public QTextEdit, public TerminalView {
+class TermView : public QPlainTextEdit, public TerminalView {
     Q_OBJECT
 public:
     TermView(MainState& state, QWidget* parent = nullptr);
@@ -41,17 +42,21 @@ protected:
 
 private:
     struct Run {
-        QTextCharFormat format;
-        QString text;
+        quint32 key;       // format key (see formatOf)
+        std::string text;  // Latin-1
     };
-    void queue(const QString& text, const QTextCharFormat& format);
+    void queue(std::string_view text, quint32 key);
+    static quint32 keyOf(Colour colour, bool bold);
+    const QTextCharFormat& formatOf(quint32 key);
     void onSelectionChanged();
 
     MainState& state_;
     ViewInteractions* interactions_ = nullptr;
     QVector<Run> pending_;
     bool clearPending_ = false;
-    QTextCharFormat lastFormat_;
+    quint32 lastKey_ = 0;
+    // The few formats the renderer uses, built once (colour as 0xRRGGBB, bold in bit 24).
+    QHash<quint32, QTextCharFormat> formats_;
     std::size_t length_ = 0;
     QTimer flushTimer_;
 };

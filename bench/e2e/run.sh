@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# End-to-end benchmark of the terminal against the peers' harness (../shared/bench beside the clone): the
+# same deterministic 2 MiB workload through a pseudo-terminal into the terminal's view and log, under Xvfb,
+# as one more row of a copy of peers.conf; reports seconds and MB/s for the 2 MiB, CPU share at 480 B/s
+# (4800 baud line rate), peak resident memory and the time to the first window, side by side with the
+# peers that are installed. Builds an optimised terminal first.
+#
+# usage: bench/e2e/run.sh [-r REPS] [-m MODES] [-p PEERS]   (defaults: 3 repetitions, fast,line,
+#                                                           the terminal and every installed peer)
+# Environment: Q7400_BENCH_BUILD (build folder, default build/bench-e2e), Q7400_SHARED (the shared folder),
+#   and the harness's own variables (WORKLOAD_SIZE, LINE_SECONDS, ...).
+set -euo pipefail
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(cd "$HERE/../.." && pwd)
+SHARED=${Q7400_SHARED:-$ROOT/../shared}
+[ -d "$SHARED/bench" ] || SHARED=/work/shared
+BUILD=${Q7400_BENCH_BUILD:-$ROOT/build/bench-e2e}
+REPS=3
+MODES=fast,line
+PEERS=
+while getopts "r:m:p:h" opt; do
+    case $opt in
+    r) REPS=$OPTARG ;;
+    m) MODES=$OPTARG ;;
+    p) PEERS=$OPTARG ;;
+    *) sed -n '2,12p' "$0"; exit 2 ;;
+    esac
+done
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7400_TESTS=OFF -DQ7400_BENCH=OFF >/dev/null
+cmake --build "$BUILD" --target q7400 >/dev/null
+
+WORK=$(mktemp -d -t q7400-e2e-bench.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+cp -r "$SHARED/bench/." "$WORK/"
+cp "$HERE/peer-q7400.sh" "$WORK/"
+printf 'q7400 | x11 | {BENCH}/peer-q7400.sh %q {DEV} {LOG}\n' "$BUILD/src/app/q7400" >>"$WORK/peers.conf"
+
+if [ -z "$PEERS" ]; then
+    PEERS=q7400,raw-cat
+    for p in picocom minicom cutecom; do
+        command -v "$p" >/dev/null && PEERS="$PEERS,$p"
+    done
+    command -v picocom >/dev/null && command -v xterm >/dev/null && PEERS="$PEERS,picocom-xterm"
+fi
+OUT=${Q7400_BENCH_OUT:-$ROOT/build/bench-e2e-results}
+mkdir -p "$OUT"
+bash "$WORK/peers.sh" -r "$REPS" -m "$MODES" -p "$PEERS" -c "$WORK/peers.conf" -o "$OUT"
+summary=$(ls -t "$OUT"/summary-*.md | head -n 1)
+echo
+cat "$summary"
+echo
+echo "Goals for q7400: >= 15 MB/s for the 2 MiB, <= 1 % of a core at 480 B/s, peak RSS < 80 MiB, first window < 0.3 s."
+echo "Results: $summary"
