@@ -146,7 +146,11 @@ void ReceivePipeline::Process(std::string_view bytes) {
             continue;
         }
         raw_.push_back(ch);
-        appendConverted(static_cast<unsigned char>(ch), display_);
+        if (static_cast<unsigned char>(ch) >= 32 && rec_.main.CrLfState == 0) {
+            display_.push_back(ch);  // a printable character outside a line end passes unchanged
+        } else {
+            appendConverted(static_cast<unsigned char>(ch), display_);
+        }
     }
 
     bool searchFrameStart = true;
@@ -372,6 +376,19 @@ void ReceivePipeline::RenderText(std::string& buffer, bool reset) {
     for (char cur : chunk) {
         renderChar(cur);
     }
+    flushPlain();
+}
+
+void ReceivePipeline::flushPlain() {
+    if (plainRun_.empty()) {
+        return;
+    }
+    ui_.view.append(plainRun_, kYellow, false);
+    if (rec_.options.ConvertEOL) {
+        std::replace(plainRun_.begin(), plainRun_.end(), ';', '=');
+    }
+    log_.LogWrite(plainRun_);
+    plainRun_.clear();
 }
 
 void ReceivePipeline::renderChar(char cur) {
@@ -411,9 +428,7 @@ void ReceivePipeline::renderChar(char cur) {
         StartNewLine();
         rx.NewLineDue = false;
     }
-    if (!rx.PendingText.empty()) {
-        WritePlainText(rx.PendingText);
-    }
+    plainRun_ += rx.PendingText;  // WritePlainText, written with the run at the next other output
     rx.LineBreakOwed = false;
     rx.WordMatched = false;
     rx.PendingText.clear();
@@ -421,6 +436,7 @@ void ReceivePipeline::renderChar(char cur) {
 
 void ReceivePipeline::StartNewLine() {
     LogFileManager::Batch batch(log_);
+    flushPlain();
     if (ui_.view.length() > kMaxViewLength) {
         rec_.main.TrimmingView = true;
         ui_.view.clear();
@@ -437,6 +453,7 @@ void ReceivePipeline::WriteTimeStamp() {
         return;
     }
     LogFileManager::Batch batch(log_);
+    flushPlain();
     const std::string text = TimeStampText();
     if (ts[0]) {
         ui_.view.append(text, kRed, false);
@@ -455,6 +472,7 @@ void ReceivePipeline::WritePlainText(std::string& text) {
         return;
     }
     LogFileManager::Batch batch(log_);
+    flushPlain();
     ui_.view.append(text, kYellow, false);
     if (rec_.options.ConvertEOL) {
         std::replace(text.begin(), text.end(), ';', '=');
@@ -464,6 +482,7 @@ void ReceivePipeline::WritePlainText(std::string& text) {
 
 void ReceivePipeline::WriteHighlighted(std::string_view text, Colour colour) {
     LogFileManager::Batch batch(log_);
+    flushPlain();
     ui_.view.append(text, colour, true);
     log_.LogWrite(text);
 }
@@ -476,6 +495,7 @@ std::string ReceivePipeline::separatorText(const char* words) const {
 
 void ReceivePipeline::WriteNewMsgBanner() {
     LogFileManager::Batch batch(log_);
+    flushPlain();
     ++rec_.main.MessageCount;
     const std::string s = separatorText("NEW MSG");
     if (rec_.options.MesgBlocs[0] != 0) {
@@ -488,6 +508,7 @@ void ReceivePipeline::WriteNewMsgBanner() {
 
 void ReceivePipeline::WriteEndMsgBanner(bool countIt) {
     LogFileManager::Batch batch(log_);
+    flushPlain();
     if (countIt) {
         ++rec_.main.MessageCount;
     }
@@ -598,7 +619,6 @@ bool ReceivePipeline::scan(char cur) {
         candidates &= candidates - 1;
         rx.ScanIndex = index;
         MarkerEntry& e = *k[static_cast<std::size_t>(index)];
-        rx.ScanPattern = e.EntryText;
         if (e.EntryIsMessage) {
             if (!rx.AtLineStart && e.EntryOpens && rec_.options.MesgBlocs[0] != 2) {
                 continue;
@@ -677,6 +697,7 @@ void ReceivePipeline::messageCompletion(MarkerEntry& e) {
 
 void ReceivePipeline::commonEnd(MarkerEntry& e) {
     RxState& rx = rec_.rx;
+    rx.ScanPattern = e.EntryText;  // the completed entry's pattern
     e.EntryPos = 1;
     inProgressMask_ &= ~bit(rx.ScanIndex);
     rx.NewLineDue = false;

@@ -86,6 +86,8 @@ public:
 
 private:
     void renderChar(char cur);
+    // Ordinary text of consecutive characters is collected and written as one piece before any other output.
+    void flushPlain();
     bool scan(char cur);  // true when a completion ended the character
     void keywordCompletion(MarkerEntry& e);
     void messageCompletion(MarkerEntry& e);
@@ -112,6 +114,7 @@ private:
     std::array<int, kKeywordEntries> firstChar_{};  // first byte of each entry's text, -1 for none
     std::string raw_;
     std::string display_;
+    std::string plainRun_;
 };
 
 // Removes every occurrence of c from text.

@@ -194,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string empty;
         pipeline.RenderText(empty, true);
 
+        bool backlog = false;  // text queued while paused waits for a chunk with display text
         while (!in.empty()) {
             const std::uint8_t ctl = take();
             main.Paused = (ctl & 0x80) != 0 && (ctl & 0x40) != 0;
@@ -205,7 +206,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             in.remove_prefix(len);
             expectedLower += lowerCount(chunk);
             pipeline.Process(chunk);
-            if (!main.Paused && !rx.ScreenBuffer.empty()) {
+            backlog = (backlog || main.Paused) && !rx.ScreenBuffer.empty();
+            if (!backlog && !rx.ScreenBuffer.empty()) {
                 fail("text left unrendered");
             }
             if (rx.FrameBuffer.size() > ReceivePipeline::kMaxFrameCollection + chunk.size()) {

@@ -1,0 +1,166 @@
+// Throughput of the receive pipeline: the shared 2 MiB teleprinter workload fed through Process in chunks of
+// 1, 64 and 4096 bytes, with all markers and ten keywords active, time stamps and separators on, a view that
+// keeps its text, and the log written to a real file. Reports bytes per second and the growth of the resident
+// set over the run (memory must stay flat).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+
+#include "receive/ReceivePipeline.h"
+
+namespace {
+
+using namespace q7400;
+
+class KeepingView : public TerminalView {
+public:
+    void append(std::string_view t, Colour, bool) override { text.append(t); }
+    void appendKeepAttributes(std::string_view t) override { text.append(t); }
+    std::size_t length() const override { return text.size(); }
+    void clear() override { text.clear(); }
+    std::string text;
+};
+
+class Panels : public StatusPanels {
+public:
+    void setText(Bar, std::string_view key, std::string_view t) override {
+        if (key == "Text") {
+            panel.assign(t);
+        }
+    }
+    std::string text(Bar, std::string_view key) const override { return key == "Text" ? panel : std::string(); }
+    void setBarEnabled(Bar, bool) override {}
+    void setBarVisible(Bar, bool) override {}
+    int textPanelWidth() const override { return 40; }
+    std::string panel;
+};
+
+class Shell : public WindowShell {
+public:
+    void setCaption(std::string_view) override {}
+    void setBusyPointer(bool) override {}
+    void beep() override {}
+    MsgResult messageBox(std::string_view, std::string_view, MsgIcon, MsgButtons) override { return MsgResult::Ok; }
+};
+
+class Modes : public ModeList {
+public:
+    void clear() override {}
+    void addItem(int, std::string_view, int) override {}
+};
+class Synop : public SynopFeed {
+public:
+    void feedText(std::string_view) override {}
+};
+class Printer : public PrinterOut {
+public:
+    bool printText(int, std::string_view) override { return true; }
+};
+class Chooser : public FileChooser {
+public:
+    std::optional<std::string> chooseFile(const FileChooserRequest&) override { return path; }
+    std::string path;
+};
+class Controls : public LogControls {
+public:
+    void setLogOpen(bool) override {}
+    void setEditEnabled(bool) override {}
+    bool openInEditor(const std::string&) override { return true; }
+};
+class Clk : public Clock {
+public:
+    LocalTime localTime() const override { return {}; }
+    std::string timeText() const override { return "14:05:32"; }
+    std::string dateText() const override { return "12/12/26"; }
+    std::string dateTimeText() const override { return "x"; }
+    std::int64_t monotonicMs() const override { return 0; }
+};
+class Link : public LinkEvents {
+public:
+    void EnableMemoryButtons(bool) override {}
+    void WriteBanner(bool) override {}
+};
+
+const std::string& workload() {
+    static const std::string data = [] {
+        std::ifstream in(Q7400_WORKLOAD, std::ios::binary);
+        std::string d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (d.empty()) {
+            throw std::runtime_error("workload missing: " Q7400_WORKLOAD);
+        }
+        return d;
+    }();
+    return data;
+}
+
+long maxRssKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_Process(benchmark::State& state) {
+    const std::string& data = workload();
+    const auto chunk = static_cast<std::size_t>(state.range(0));
+    char pattern[] = "/tmp/q7400-bench-XXXXXX";
+    const std::filesystem::path dir = mkdtemp(pattern);
+    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+
+    OptionRecord options;
+    options.TimeStamp = {true, true};
+    options.MesgBlocs = {1, 1};
+    options.LookWords = true;
+    MainState main;
+    RxState rx;
+    ParameterTables tables;
+    BuildParameterTables(tables, options.PromVers);
+    KeywordTable keywords;
+    KeepingView view;
+    Panels panels;
+    Shell shell;
+    Modes modes;
+    Synop synop;
+    Printer printer;
+    Clk clock;
+    Link link;
+    Chooser chooser;
+    Controls controls;
+    chooser.path = (dir / "bench.log").string();
+    LogFileManager log(main, shell, chooser, controls, clock);
+    log.LogOpen(false);
+    ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords},
+                             ReceiveUi{view, panels, shell, modes, synop, printer}, clock, link, log);
+    pipeline.BuildMarkerTable();
+    const char* words[10] = {"WIND", "GALE", "STORM", "FOG", "RAIN", "SNOW", "NAVTEX", "MAYDAY", "SECURITE", "ICE"};
+    for (int k = 0; k < 10; ++k) {
+        keywords.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)] = MakeUserKeyword(words[k], k % 3);
+    }
+    std::string empty;
+    pipeline.RenderText(empty, true);
+
+    const long rssBefore = maxRssKb();
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < data.size(); at += chunk) {
+            pipeline.Process(std::string_view(data).substr(at, chunk));
+        }
+        benchmark::DoNotOptimize(view.text.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+    state.counters["rss_growth_kb"] = static_cast<double>(maxRssKb() - rssBefore);
+    state.counters["messages"] = static_cast<double>(main.MessageCount);
+    log.LogClose();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_Process)->Arg(1)->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
