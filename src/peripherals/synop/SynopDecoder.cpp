@@ -174,7 +174,9 @@ public:
             if (s < 0) {
                 continue;
             }
-            s = std::max(0, s - 4 * c.edits);
+            // Among repairs only the number of changed characters ranks: two readings that both fit
+            // with as few changes are ambiguous, whatever else would favour one of them.
+            s = std::max(0, 1000 - c.edits);
             if (s > best) {
                 best = s;
                 top.clear();
@@ -468,7 +470,7 @@ std::string windMeaning(const Fields& f) {
     if (f.ddVariable) {
         m += "variable";
     } else if (f.dd) {
-        m += *f.dd == 0 ? "calm" : "from " + std::to_string(*f.dd) + " deg";
+        m += *f.dd == 0 ? "calm" : "from " + std::to_string(*f.dd) + "\xB0";
     } else {
         m += "direction missing";
     }

@@ -181,7 +181,7 @@ void SynopStream::handle(const std::vector<std::string>& toks, std::size_t i) {
     if (tok == kEnd) {
         endsSeen_ = true;
         if (open_) {
-            emit();
+            emitReport();
         }
         hunt_.clear();
         return;
@@ -207,11 +207,11 @@ void SynopStream::handle(const std::vector<std::string>& toks, std::size_t i) {
         if (endsSeen_ || !(lineStart && report_.size() >= 3 && startsNewReport(toks, i))) {
             report_.push_back(tok);
             if (report_.size() >= kMaxReportGroups) {
-                emit();
+                emitReport();
             }
             return;
         }
-        emit();
+        emitReport();
     }
     switch (mode_) {
         case Mode::Land:
@@ -251,7 +251,7 @@ void SynopStream::handle(const std::vector<std::string>& toks, std::size_t i) {
     }
 }
 
-void SynopStream::emit() {
+void SynopStream::emitReport() {
     open_ = false;
     std::vector<std::string> toks = std::move(report_);
     report_.clear();
@@ -278,7 +278,7 @@ void SynopStream::emit() {
 
 void SynopStream::flush() {
     if (open_) {
-        emit();
+        emitReport();
     }
     hunt_.clear();
 }

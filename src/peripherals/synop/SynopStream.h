@@ -45,7 +45,7 @@ private:
     void handle(const std::vector<std::string>& toks, std::size_t i);
     bool startsNewReport(const std::vector<std::string>& toks, std::size_t i) const;
     void open(ReportKind kind, bool header);
-    void emit();
+    void emitReport();
     void flush();
 
     Sink sink_;

@@ -1,0 +1,45 @@
+// The SYNOP component's top-level window: decoded reports newest first, and every group of the selected
+// report beside its meaning, marked decoded, repaired, undecodable or raw. Copy and CSV export.
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+#include <deque>
+
+#include "peripherals/synop/SynopReport.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace q7400::synop {
+
+class SynopWindow : public QWidget {
+public:
+    static constexpr std::size_t kMaxReports = 2000;  // older reports leave the list
+
+    SynopWindow();
+
+    void addReport(Report report, const QDateTime& received);
+    void setHostName(const QString& name);
+    std::size_t reportCount() const { return reports_.size(); }
+
+    // CSV of the listed reports (header line first), newest first.
+    std::string csv() const;
+
+private:
+    struct Entry {
+        Report report;
+        QDateTime received;
+    };
+    void showDetail(int row);
+    void copy();
+    void exportCsv();
+
+    std::deque<Entry> reports_;  // newest first, as listed
+    QTableWidget* list_;
+    QTableWidget* detail_;
+    QLabel* status_;
+    QString host_;
+};
+
+}  // namespace q7400::synop
