@@ -185,8 +185,10 @@ void Simulator::Pump(double now) {
     if (options_.flood) {
         due = 4096;
     } else {
-        if (nextByte_ < now - charTime_) {
-            nextByte_ = now;  // the line was idle: no catching up
+        // Wake-ups come late by a fraction of a millisecond, which the next write makes up; after an idle
+        // spell (more than 50 ms behind) the line starts afresh instead of sending a burst.
+        if (nextByte_ < now - std::max(charTime_, 0.05)) {
+            nextByte_ = now;
         }
         if (now < nextByte_) {
             return;
