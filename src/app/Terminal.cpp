@@ -1,7 +1,10 @@
 #include "app/Terminal.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "mainwindow/MemoryTips.h"
 #include "mainwindow/SynopLibrary.h"
@@ -33,7 +36,16 @@ Terminal::Terminal(RunOptions run, Devices devices)
     interactions_ = std::make_unique<ViewInteractions>(main_, w);
     w.setInteractions(interactions_.get());
     w.setCommands(this);
-    signals_ = std::make_unique<ShutdownSignals>([this](int) { window_->close(); });
+    signals_ = std::make_unique<ShutdownSignals>([this](int) {
+        if (starting_ || QApplication::activeModalWidget() != nullptr) {
+            // Start-up or a modal box is waiting for the user, and would go on after the window closed: end
+            // here, once the normal shut-down has run.
+            shutdown();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+        window_->close();
+    });
     // The session ending (logout, shutdown) runs the same shut-down as closing the window.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(app, &QGuiApplication::commitDataRequest, window_.get(), [this] { shutdown(); });

@@ -1,6 +1,7 @@
 // The terminal's executable: the application object, the composition root, and the event loop.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Q7400"));
     QApplication::setDesktopFileName(QStringLiteral("q7400"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("q7400")));
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
         args.emplace_back(argv[i]);
@@ -20,5 +20,8 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     terminal.window().show();
+    // The icon theme is read once the window is up, so that it does not delay the first window.
+    QTimer::singleShot(0, &terminal.window(),
+                       [] { QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("q7400"))); });
     return QApplication::exec();
 }
