@@ -1,7 +1,7 @@
 // Throughput of the receive pipeline: the shared 2 MiB teleprinter workload fed through Process in chunks of
 // 1, 64 and 4096 bytes, with all markers and ten keywords active, time stamps and separators on, a view that
 // keeps its text, and the log written to a real file. Reports bytes per second and the growth of the resident
-// set over the run (memory must stay flat).
+// set over the run (memory must stay flat). Every chunk ends with one write(2) of the log.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -109,6 +109,7 @@ long maxRssKb() {
 void BM_Process(benchmark::State& state) {
     const std::string& data = workload();
     const auto chunk = static_cast<std::size_t>(state.range(0));
+    const bool logToFile = state.range(1) != 0;
     char pattern[] = "/tmp/q7400-bench-XXXXXX";
     const std::filesystem::path dir = mkdtemp(pattern);
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -134,7 +135,9 @@ void BM_Process(benchmark::State& state) {
     Controls controls;
     chooser.path = (dir / "bench.log").string();
     LogFileManager log(main, shell, chooser, controls, clock);
-    log.LogOpen(false);
+    if (logToFile) {
+        log.LogOpen(false);
+    }
     ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords},
                              ReceiveUi{view, panels, shell, modes, synop, printer}, clock, link, log);
     pipeline.BuildMarkerTable();
@@ -159,7 +162,16 @@ void BM_Process(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_Process)->Arg(1)->Arg(64)->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// Arguments: chunk size, log file (1) or none (0: shows what the pipeline costs without the write per chunk).
+BENCHMARK(BM_Process)
+    ->ArgNames({"chunk", "log"})
+    ->Args({1, 1})
+    ->Args({64, 1})
+    ->Args({4096, 1})
+    ->Args({64, 0})
+    ->Args({4096, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
 
 }  // namespace
 
