@@ -150,7 +150,7 @@ std::string toJson(const Report& r) {
         if (!g.alternatives.empty()) {
             j += ", \"alternatives\": [";
             for (std::size_t k = 0; k < g.alternatives.size(); ++k) {
-                j += (k ? ", " : "") + jsonString(g.alternatives[k]);
+                j += std::string(k ? ", " : "") + jsonString(g.alternatives[k]);
             }
             j += "]";
         }
@@ -180,7 +180,8 @@ std::string toCsvRow(const Report& r) {
         if (n == "station" && r.nil) {
             v += " NIL";
         }
-        row += "," + csvCell(v);
+        row += ',';
+        row += csvCell(v);
     }
     return row + "," + std::to_string(r.repaired) + "," + std::to_string(r.undecodable) + "," + csvCell(r.received);
 }

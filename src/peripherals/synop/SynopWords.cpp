@@ -136,7 +136,7 @@ std::string cloudWords(const Fields& f) {
     }
     auto add = [&s](const std::optional<int>& v, const char* const* table) {
         if (v && *v > 0 && *v <= 9) {
-            s += (s.empty() ? "" : ", ") + std::string(table[*v]);
+            s += std::string(s.empty() ? "" : ", ") + std::string(table[*v]);
         }
     };
     add(f.cl, kLow);
@@ -174,7 +174,7 @@ std::string windWords(const Fields& f) {
     }
     std::string s = f.ddVariable ? "variable" : f.dd ? std::to_string(*f.dd) + "\xB0" : "";
     if (f.ff) {
-        s += (s.empty() ? "" : " ") + std::to_string(*f.ff) + (unit.empty() ? "" : " " + unit);
+        s += std::string(s.empty() ? "" : " ") + std::to_string(*f.ff) + (unit.empty() ? "" : " " + unit);
     }
     return s;
 }
@@ -204,7 +204,7 @@ std::string positionWords(const Fields& f) {
         s = fmt("%.1f", *f.lat < 0 ? -*f.lat : *f.lat) + (*f.lat < 0 ? "S" : "N");
     }
     if (f.lon) {
-        s += (s.empty() ? "" : " ") + fmt("%.1f", *f.lon < 0 ? -*f.lon : *f.lon) + (*f.lon < 0 ? "W" : "E");
+        s += std::string(s.empty() ? "" : " ") + fmt("%.1f", *f.lon < 0 ? -*f.lon : *f.lon) + (*f.lon < 0 ? "W" : "E");
     }
     return s;
 }
