@@ -69,6 +69,26 @@ TEST(Process, ZeroBytesNeverReachAnyOutput) {
     EXPECT_EQ(rig.panels.text(Bar::Main, "Text"), "HI\x07");
 }
 
+// What one chunk logs reaches the file in one write before Process returns.
+TEST(Process, OneLogWritePerChunk) {
+    Rig rig;
+    rig.options.TimeStamp = {true, true};
+    rig.options.MesgBlocs = {1, 1};
+    rig.pipeline.BuildMarkerTable();
+    int writes = 0;
+    rig.log.SetWriteFunction([&writes](int fd, const char* d, std::size_t n) {
+        ++writes;
+        return static_cast<long>(::write(fd, d, n));
+    });
+    rig.feed("ZCZC A1\r\nCQ CQ LINE\r\nNNNN\r\nMORE");
+    EXPECT_EQ(writes, 1);
+    const std::string log = rig.logText();
+    EXPECT_NE(log.find("NEW MSG 0001"), std::string::npos);
+    EXPECT_EQ(log.substr(log.size() - 4), "MORE");
+    rig.feed("\x01");  // nothing to log: no write
+    EXPECT_EQ(writes, 1);
+}
+
 TEST(Process, TextPanelKeepsTheRawTailAsWideAsThePanel) {
     Rig rig;
     rig.panels.width = 5;
