@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -170,13 +171,17 @@ void LogFileManager::LogWrite(std::string_view text) {
     if (fd_ < 0 || text.empty()) {
         return;
     }
-    if (pending_.size() + text.size() > kMaxUnwritten && !failing_) {
-        Flush();  // a very long batch: write what is collected rather than hold more
+    if (failing_) {
+        // While the log cannot be written, text beyond the bound is dropped (the oldest unwritten text is kept,
+        // so the file stays continuous up to the gap).
+        const std::size_t room = kMaxUnwritten > pending_.size() ? kMaxUnwritten - pending_.size() : 0;
+        pending_.append(text.substr(0, std::min(room, text.size())));
+    } else {
+        pending_.append(text);
+        if (pending_.size() > kMaxUnwritten) {
+            Flush();  // a very long batch: write what is collected rather than hold more
+        }
     }
-    const std::size_t room = kMaxUnwritten > pending_.size() ? kMaxUnwritten - pending_.size() : 0;
-    // While the log cannot be written, text beyond the bound is dropped (the oldest unwritten text is kept, so
-    // the file stays continuous up to the gap).
-    pending_.append(text.substr(0, std::min(room, text.size())));
     if (batchDepth_ == 0) {
         Flush();
     }
@@ -201,6 +206,9 @@ void LogFileManager::Flush() {
         if (pending_.empty()) {
             failing_ = false;
             return;
+        }
+        if (pending_.size() > kMaxUnwritten) {
+            pending_.resize(kMaxUnwritten);
         }
         if (failing_) {
             return;  // this failure was reported already; the text waits for the next attempt

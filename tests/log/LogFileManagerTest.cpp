@@ -266,6 +266,18 @@ TEST_F(LogTest, UnwrittenTextIsBounded) {
     EXPECT_EQ(fs::file_size(ws.dir / main.LogPath), LogFileManager::kMaxUnwritten);
 }
 
+TEST_F(LogTest, LongTextIsWrittenWholeWhileTheLogWorks) {
+    log.LogOpen(true);
+    const std::string text(3 * LogFileManager::kMaxUnwritten + 17, 't');
+    {
+        LogFileManager::Batch batch(log);
+        log.LogWrite(text);
+        log.LogWrite("END");
+    }
+    EXPECT_EQ(readFile(ws.dir / main.LogPath), text + "END");
+    EXPECT_TRUE(shell.boxes.empty());
+}
+
 // A real device that is always full: the failure is reported once and the log stays open.
 TEST_F(LogTest, FullDeviceIsReportedOnce) {
     if (!fs::exists("/dev/full")) {
