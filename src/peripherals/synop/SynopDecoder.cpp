@@ -413,15 +413,19 @@ int scoreLon(const std::string& g, Fields* f) {
 
 // ---- section 1 ----
 
-int scoreIndicators(const std::string& g, Fields* f) {
+int scoreIndicators(const std::string& g, bool asIs, Fields* f) {
     if (!isGroup5(g)) {
         return -1;
     }
     const int ir = digitAt(g, 0);
     const int ix = digitAt(g, 1);
-    const int vv = numAt(g, 3, 2);
-    if ((g[0] != '/' && ir > 4) || (g[1] != '/' && (ix < 1 || ix > 7)) || !fieldOk(g, 3, 2) || (vv > 50 && vv < 56)) {
+    int vv = numAt(g, 3, 2);
+    if ((g[0] != '/' && ir > 4) || (g[1] != '/' && (ix < 1 || ix > 7)) || !fieldOk(g, 3, 2) ||
+        (vv > 50 && vv < 56 && !asIs)) {
         return -1;
+    }
+    if (vv > 50 && vv < 56) {
+        vv = -1;  // an unused visibility code: the group stands, the visibility is not known
     }
     if (f) {
         auto set = [](std::optional<int>& o, int v) {
@@ -1060,7 +1064,9 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
     // "222Dsvs" cannot stand here: a group of that shape is read as indicators or wind.
     auto sectionMark = [](const std::string& t) { return t.size() == 3 && markerOf(t) != 0; };
     if (!sectionMark(rd.cur())) {
-        if (rd.read([&](const std::string& g, bool, bool apply) { return scoreIndicators(g, apply ? &f : nullptr); }, 1,
+        if (rd.read([&](const std::string& g, bool asIs,
+                        bool apply) { return scoreIndicators(g, asIs, apply ? &f : nullptr); },
+                    1,
                     [&](const std::string& g) {
                         return "indicators iR " + g.substr(0, 1) + ", ix " + g.substr(1, 1) + ", cloud base code " +
                                g.substr(2, 1) + ", visibility code " + g.substr(3, 2);
@@ -1275,8 +1281,8 @@ bool looksLikeLandStart(const std::vector<std::string>& t, std::size_t i, bool) 
         return false;
     }
     // The wind group must give a direction: "/////" there is more often the middle of a ship report.
-    if (scoreIndicators(t[i + 1], nullptr) < 0 || digitAt(t[i + 1], 1) < 1 || scoreWind(t[i + 2], true, nullptr) < 0 ||
-        numAt(t[i + 2], 1, 2) < 0) {
+    if (scoreIndicators(t[i + 1], true, nullptr) < 0 || digitAt(t[i + 1], 1) < 1 ||
+        scoreWind(t[i + 2], true, nullptr) < 0 || numAt(t[i + 2], 1, 2) < 0) {
         return false;
     }
     // Section-1 groups in a row ("10015 21014 30134 ...") are the middle of a report, not its start.
