@@ -383,12 +383,11 @@ void ReceivePipeline::flushPlain() {
     if (plainRun_.empty()) {
         return;
     }
-    ui_.view.append(plainRun_, kYellow, false);
-    if (rec_.options.ConvertEOL) {
-        std::replace(plainRun_.begin(), plainRun_.end(), ';', '=');
-    }
-    log_.LogWrite(plainRun_);
-    plainRun_.clear();
+    std::string run;
+    run.swap(plainRun_);
+    WritePlainText(run);
+    run.clear();
+    plainRun_.swap(run);  // keep the allocation for the next run
 }
 
 void ReceivePipeline::renderChar(char cur) {
