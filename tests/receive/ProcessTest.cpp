@@ -133,6 +133,29 @@ TEST(Process, EveryCompleteLineIsPrintedInTheCallThatCompletedIt) {
     EXPECT_EQ(rig.rx.PrintBuffer, "");
 }
 
+TEST(UpdateCaption, TitleNamesTheStoredVersionAndAutomaticStatus) {
+    struct Case {
+        int stored;
+        bool autoStatus;
+        const char* title;
+    };
+    const Case cases[] = {
+        {0, false, "Q7400 V5 Terminal 1.4.3"},
+        {1, false, "Q7400 V7 Terminal 1.4.3"},
+        {2, true, "Q7400 V7.5-AS Terminal 1.4.3"},
+        {9, false, "Q7400 V Terminal 1.4.3"},
+    };
+    for (const Case& c : cases) {
+        Rig rig(false, 1);
+        ASSERT_TRUE(WriteRegValue(kAppKey, "", "PromVers", std::int32_t{c.stored}));
+        rig.main.AutoStatus = c.autoStatus;
+        rig.pipeline.UpdateCaption();
+        EXPECT_EQ(rig.shell.caption, c.title);
+        EXPECT_EQ(rig.main.ApplicationTitle, c.title);
+        EXPECT_EQ(rig.options.PromVers, c.stored);
+    }
+}
+
 class FrameTest : public ::testing::Test {
 protected:
     Rig rig;
