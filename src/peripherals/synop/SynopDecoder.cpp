@@ -246,6 +246,20 @@ public:
     }
 
     void advance() { ++pos_; }
+
+    // Takes the current token as `text`, a repaired reading.
+    void accept(int section, const std::string& text, std::string meaning, std::string how) {
+        Group g;
+        g.received = cur();
+        g.text = text;
+        g.section = section;
+        g.state = GroupState::Repaired;
+        g.meaning = std::move(meaning);
+        g.repair = std::move(how);
+        ++r_.repaired;
+        r_.groups.push_back(std::move(g));
+        ++pos_;
+    }
     bool repair() const { return repair_; }
 
 private:
@@ -409,6 +423,37 @@ int scoreLon(const std::string& g, Fields* f) {
         }
     }
     return 100;
+}
+
+std::string fmt3(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+// A ship position sent with more figures than the code has ("9928185 788121" = 28.185N 88.121W): the
+// latitude has two whole degrees, the longitude as many decimals as the latitude.
+bool readExtendedPosition(const std::string& lat, const std::string& lon, Fields& f) {
+    if (lat.size() < 6 || lat.size() > 8 || lat[0] != '9' || lat[1] != '9' || lon.size() < 6 || lon.size() > 8) {
+        return false;
+    }
+    const int decimals = static_cast<int>(lat.size()) - 4;
+    const int la = numAt(lat, 2, lat.size() - 2);
+    const int qc = digitAt(lon, 0);
+    const int lo = numAt(lon, 1, lon.size() - 1);
+    const int whole = static_cast<int>(lon.size()) - 1 - decimals;
+    if (la < 0 || lo < 0 || (qc != 1 && qc != 3 && qc != 5 && qc != 7) || whole < 2 || whole > 3) {
+        return false;
+    }
+    const double scale = decimals == 2 ? 100.0 : decimals == 3 ? 1000.0 : 10000.0;
+    const double latitude = la / scale;
+    const double longitude = lo / scale;
+    if (latitude > 90.0 || longitude > 180.0) {
+        return false;
+    }
+    f.lat = qc == 3 || qc == 5 ? -latitude : latitude;
+    f.lon = qc == 5 || qc == 7 ? -longitude : longitude;
+    return true;
 }
 
 // ---- section 1 ----
@@ -705,6 +750,15 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
         *meaning = m;
     }
     return score;
+}
+
+// True when `cur` and `next` read as received are section-1 groups from 1snTTT on, in order: the
+// indicator and wind groups before them were lost.
+bool laterGroupsFollow(const std::string& cur, const std::string* next) {
+    Fields scratch;
+    const int d = digitAt(cur, 0);
+    return next && d >= 1 && d <= 3 && scoreSection1(cur, true, 0, scratch, nullptr, nullptr) >= 0 &&
+           scoreSection1(*next, true, d, scratch, nullptr, nullptr) >= 0;
 }
 
 // ---- sections 2 to 4 ----
@@ -1028,17 +1082,27 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
             rd.skip(0, GroupState::Undecodable);
             return r;
         }
-        if (!rd.atEnd() &&
-            !rd.read([&](const std::string& g, bool, bool apply) { return scoreLat(g, apply ? &f : nullptr); }, 0,
-                     [&](const std::string&) { return "latitude " + fmt1(f.lat.value_or(0)); })) {
-            rd.skip(0, GroupState::Undecodable);
-        }
-        if (!rd.atEnd() &&
-            !rd.read([&](const std::string& g, bool, bool apply) { return scoreLon(g, apply ? &f : nullptr); }, 0,
-                     [&](const std::string&) {
-                         return "longitude " + fmt1(f.lon.value_or(0)) + (f.lat ? ", latitude " + fmt1(*f.lat) : "");
-                     })) {
-            rd.skip(0, GroupState::Undecodable);
+        if (options_.repair && rd.peek(1) && readExtendedPosition(rd.cur(), *rd.peek(1), f)) {
+            rd.accept(0, rd.cur(), "latitude " + fmt3(*f.lat), "position with extra figures");
+            rd.accept(0, rd.cur(), "longitude " + fmt3(*f.lon), "position with extra figures");
+        } else {
+            // A position group is split only when two whole groups ran together: any other leftover would shift
+            // every group after it.
+            if (!rd.atEnd() &&
+                ((rd.cur().size() > 5 && rd.cur().size() != 10) ||
+                 !rd.read([&](const std::string& g, bool, bool apply) { return scoreLat(g, apply ? &f : nullptr); }, 0,
+                          [&](const std::string&) { return "latitude " + fmt1(f.lat.value_or(0)); }))) {
+                rd.skip(0, GroupState::Undecodable);
+            }
+            if (!rd.atEnd() &&
+                ((rd.cur().size() > 5 && rd.cur().size() != 10) ||
+                 !rd.read([&](const std::string& g, bool, bool apply) { return scoreLon(g, apply ? &f : nullptr); }, 0,
+                          [&](const std::string&) {
+                              return "longitude " + fmt1(f.lon.value_or(0)) +
+                                     (f.lat ? ", latitude " + fmt1(*f.lat) : "");
+                          }))) {
+                rd.skip(0, GroupState::Undecodable);
+            }
         }
         if (s0.kind == ReportKind::Mobile) {
             for (const char* what : {"Marsden square and unit figures", "station elevation"}) {
@@ -1063,6 +1127,7 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
     // ---- section 1 ----
     // "222Dsvs" cannot stand here: a group of that shape is read as indicators or wind.
     auto sectionMark = [](const std::string& t) { return t.size() == 3 && markerOf(t) != 0; };
+    bool windLost = false;
     if (!sectionMark(rd.cur())) {
         if (rd.read([&](const std::string& g, bool asIs,
                         bool apply) { return scoreIndicators(g, asIs, apply ? &f : nullptr); },
@@ -1072,11 +1137,13 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
                                g.substr(2, 1) + ", visibility code " + g.substr(3, 2);
                     })) {
             r.haveIndicators = true;
+        } else if (laterGroupsFollow(rd.cur(), rd.peek(1))) {
+            windLost = true;  // the indicator and wind groups were lost: read on from here
         } else {
             rd.skip(1, GroupState::Undecodable);
         }
     }
-    if (!rd.atEnd() && !sectionMark(rd.cur())) {
+    if (!windLost && !rd.atEnd() && !sectionMark(rd.cur())) {
         if (rd.read(
                 [&](const std::string& g, bool asIs, bool apply) { return scoreWind(g, asIs, apply ? &f : nullptr); },
                 1, [&](const std::string&) { return windMeaning(f); })) {
