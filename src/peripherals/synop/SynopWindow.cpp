@@ -67,6 +67,8 @@ SynopWindow::SynopWindow() : QWidget(nullptr, Qt::Window) {
     resize(900, 560);
 
     connect(list_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { showDetail(row); });
+    // Until a report is picked the newest one is shown; picking the top row follows the newest again.
+    connect(list_, &QTableWidget::cellClicked, this, [this](int row, int) { followNewest_ = row == 0; });
     connect(copyButton, &QPushButton::clicked, this, [this] { copy(); });
     connect(exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
 }
@@ -108,7 +110,7 @@ void SynopWindow::addReport(Report report, const QDateTime& received) {
     }
     status_->setText(QStringLiteral("%1 reports").arg(reports_.size()));
     list_->resizeColumnsToContents();
-    if (list_->currentRow() <= 0) {
+    if (followNewest_) {
         list_->selectRow(0);
         showDetail(0);
     }

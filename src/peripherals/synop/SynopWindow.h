@@ -40,6 +40,7 @@ private:
     QTableWidget* detail_;
     QLabel* status_;
     QString host_;
+    bool followNewest_ = true;
 };
 
 }  // namespace q7400::synop
