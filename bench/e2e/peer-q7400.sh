@@ -38,7 +38,7 @@ for ((i = 0; i < 1500; i++)); do
         eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | grep '^WIDTH=')"
         if [[ $name == *Terminal* ]] && [ "${WIDTH:-0}" -ge 550 ]; then
             main=1
-        else
+        elif [[ $name == Q7400* ]]; then
             box=$w
         fi
     done

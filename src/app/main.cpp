@@ -8,6 +8,11 @@
 #include "app/Terminal.h"
 
 int main(int argc, char* argv[]) {
+    // Qt's own event dispatcher wakes up more cheaply than the GLib one; at line rate the terminal wakes up
+    // for every few received characters.
+    if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) {
+        qputenv("QT_NO_GLIB", "1");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Q7400"));
     QApplication::setDesktopFileName(QStringLiteral("q7400"));

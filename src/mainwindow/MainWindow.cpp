@@ -135,6 +135,11 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         }
     });
 
+    textPanelTimer_.setSingleShot(true);
+    textPanelTimer_.setInterval(100);
+    connect(&textPanelTimer_, &QTimer::timeout, this,
+            [this] { statusBar_->setPanelText(Q("Text"), shownPanelText(text(Bar::Main, "Text"))); });
+
     modSel_->raise();
     canvas_->resize(scale_.toPixels(layout::kWindowWidth - 15), scale_.toPixels(layout::kWindowHeight));
     resize(scale_.toPixels(layout::kWindowWidth - 15),
@@ -339,6 +344,12 @@ PanelBar* MainWindow::bar(Bar which) const {
 
 void MainWindow::setText(Bar which, std::string_view key, std::string_view text) {
     panelTexts_[{static_cast<int>(which), std::string(key)}] = std::string(text);
+    if (which == Bar::Main && key == "Text") {
+        if (!textPanelTimer_.isActive()) {
+            textPanelTimer_.start();
+        }
+        return;
+    }
     bar(which)->setPanelText(latin1(key), shownPanelText(text));
 }
 

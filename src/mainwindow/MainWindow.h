@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <array>
 #include <functional>
@@ -176,6 +177,8 @@ private:
     Led* ledKo_ = nullptr;
     bool greenInFront_ = false;
     std::map<std::pair<int, std::string>, std::string> panelTexts_;
+    // The "Text" panel changes with every received chunk; it is redrawn at most ten times a second.
+    QTimer textPanelTimer_;
     QMenu* actionsMenu_ = nullptr;
     int beeps_ = 0;
     bool busy_ = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "mainwindow/SynopComponent.h"
+#include "peripherals/synop/NimbrelCtl.h"
 
 namespace q7400 {
 
@@ -37,9 +38,9 @@ public:
     static QStringList DefaultCandidates();
 
 private:
-    using IntIn = std::int32_t (*)(std::int32_t);
-    using IntOut = std::int32_t (*)();
-    using Text = std::int32_t (*)(char*);
+    using IntIn = nimbrel::IntInFn;
+    using IntOut = nimbrel::IntOutFn;
+    using Text = nimbrel::TextFn;
     template <typename F>
     F resolve(const char* name);
     int get(const char* name);

@@ -11,8 +11,9 @@
 namespace q7400 {
 
 namespace {
-// Text received in a burst is written at most this long after it arrived (25 times a second at most).
-constexpr int kFlushMs = 40;
+// Text received is written at most this long after it arrived: ten updates a second read as live text and
+// keep the drawing cost small at line rate; text emptied away meanwhile is never laid out.
+constexpr int kFlushMs = 100;
 
 }  // namespace
 

@@ -154,7 +154,8 @@ int CloseBoxesUntilMainWindow(Child& child, std::chrono::milliseconds limit) {
             if (name.find("Terminal") != std::string::npos && WindowWidth(id) >= 550) {
                 return closed;
             }
-            box = true;
+            // Our boxes carry the program's name; the SYNOP component's window ("SYNOP decoder ...") is left.
+            box = box || name.rfind("Q7400", 0) == 0;
         }
         if (box) {
             Shell("xdotool key Return");
