@@ -434,6 +434,23 @@ TEST_F(SimProcessTest, TrafficFaultsAndReplayByteForByte) {
     EXPECT_EQ(replay.WaitExit(5), 0) << "--exit-at-end ends the program once the capture is sent";
 }
 
+TEST_F(SimProcessTest, BuiltinTrafficFollowsTheModeStepsFromTheTerminal) {
+    sim_->Start({"--baud", "115200", "--gap", "0", "--seed", "5"});
+    sim_->OpenLine();
+    ASSERT_TRUE(sim_->ReadUntil([](const std::string& r) { return r.find("NNNN") != std::string::npos; }, 5));
+    EXPECT_NE(sim_->received().find("ZCZC"), std::string::npos);
+    EXPECT_EQ(sim_->received().find("VVV"), std::string::npos);
+    // 23 steps from BAUDOT (1) round the V5 cycle of 24 reach MORSE (0); the next messages are Morse-like.
+    sim_->Send(std::string(23, 'A'));
+    const std::size_t from = sim_->received().size();
+    EXPECT_TRUE(sim_->ReadUntil(
+        [from](const std::string& r) {
+            return r.find("VVV", from) != std::string::npos || r.find("CQ CQ CQ", from) != std::string::npos ||
+                   r.find(" QTC ", from) != std::string::npos;
+        },
+        5));
+}
+
 TEST_F(SimProcessTest, TrafficIsPacedAtTheLineSpeed) {
     const fs::path text = dir_ / "lines.txt";
     std::ofstream(text) << std::string(48, 'R') << "\n";  // 50 characters with CR LF

@@ -26,6 +26,8 @@ public:
     int Run(volatile std::sig_atomic_t& stop, const sigset_t* waitMask);
 
     const DecoderModel& decoder() const { return decoder_; }
+    // Replaces the traffic source (the built-in generator needs the decoder's mode, so it comes after).
+    void setTraffic(std::unique_ptr<TrafficSource> traffic) { traffic_ = std::move(traffic); }
 
 private:
     struct Segment {

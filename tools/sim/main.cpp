@@ -113,14 +113,12 @@ int main(int argc, char** argv) {
         }
     }
 
-    Simulator* simPtr = nullptr;
-    if (options.traffic == TrafficKind::Builtin) {
-        traffic = std::make_unique<BuiltinTraffic>(
-            options.seed, [&simPtr]() { return simPtr != nullptr ? simPtr->decoder().modeName() : std::string(); },
-            options.gap, options.count);
-    }
     Simulator sim(options, *port, std::move(traffic), rxLog);
-    simPtr = &sim;
+    if (options.traffic == TrafficKind::Builtin) {
+        // The generator's flavour follows the decoder's current mode.
+        sim.setTraffic(std::make_unique<BuiltinTraffic>(
+            options.seed, [&sim]() { return sim.decoder().modeName(); }, options.gap, options.count));
+    }
 
     if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, port->devicePath())) {
         std::fprintf(stderr, "q7400-sim: cannot write %s\n", options.readyFile.c_str());
