@@ -38,6 +38,7 @@ q7400_demo_store() { # q7400_demo_store CONFIG_DIR
         printf '"AutoLogst"=dword:00000001\r\n"AutoSynop"=dword:00000001\r\n"PromVers"=dword:00000001\r\n'
         printf '"STimeStamp"=dword:00000001\r\n"FTimeStamp"=dword:00000001\r\n'
         printf '"SMesgBlocs"=dword:00000001\r\n"FMesgBlocs"=dword:00000001\r\n'
+        printf '"Xa"=dword:00002580\r\n"Ya"=dword:00000096\r\n'
         printf '"Keyword0"="WIND"\r\n"Keymode0"=dword:00000001\r\n"Keyword1"="GALE"\r\n"Keymode1"=dword:00000000\r\n'
         printf '"Keyword2"="AAXX"\r\n"Keymode2"=dword:00000002\r\n'
     } >"$dir/Q7400.reg"

@@ -26,15 +26,16 @@ bool Lifecycle::startup(const RunOptions& run) {
     options_.CommandLine = TrimBlanks(run.commandLine);
 
     switch (DecideStartAction(options_.CommandLine)) {
+        // SkipSave is set before the box, so that a shut-down while the box waits stores nothing either.
         case StartAction::Usage:
-            steps_.showMessage(UsageText());
             state_.SkipSave = true;
+            steps_.showMessage(UsageText());
             steps_.closeWindow();
             return false;
         case StartAction::Clean:
+            state_.SkipSave = true;
             steps_.showMessage(CleanText());
             DeleteAppKey(kAppKey, "", "");
-            state_.SkipSave = true;
             steps_.closeWindow();
             return false;
         case StartAction::Start:

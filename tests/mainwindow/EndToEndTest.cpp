@@ -277,6 +277,16 @@ TEST_F(EndToEndTest, UsageBoxEndsTheProgramWithNothingStored) {
     EXPECT_FALSE(fs::exists(store.storeFile()));
 }
 
+TEST_F(EndToEndTest, TerminationWhileABoxWaitsEndsTheProgram) {
+    writeStore("\"X\"=dword:00000064\r\n");
+    Child q(terminalArgs({"-?"}), store.dir() / "work", store.dir() / "q7400.out");
+    ASSERT_TRUE(WaitFor([&] { return !VisibleWindows(q.pid()).empty(); }, 20s));
+    q.terminate();
+    EXPECT_EQ(q.wait(10s), std::optional<int>(0));
+    // The usage end stores nothing, and the signal does not change that.
+    EXPECT_EQ(Slurp(store.storeFile()).find("\"W\"="), std::string::npos);
+}
+
 TEST_F(EndToEndTest, FailedPortIsReportedAndTheWindowStillStored) {
     // COM9 is published as a link to a device that does not exist.
     fs::create_directories(storeFolder() / "ports");
