@@ -234,14 +234,14 @@ std::string DecoderModel::Body(const std::tm& clock) const {
         Put(body, f.pos, Field(f.key));
     }
     // Labels and readings between the fields; none of them holds "PRN=", "/" or ":".
-    char level[8];
+    char level[16];
     std::snprintf(level, sizeof level, "%02d", level_ < 0 ? 0 : (level_ > 99 ? 99 : level_));
     Put(body, 36, std::string("LVL=") + level);
     Put(body, 44, "SQL=OFF");
     Put(body, 68, "TONE");
     Put(body, 129, Fit(std::string("PROM V") + std::string(PromText(prom_)), 9));
     // The decoder's clock: day/month hour:minute, the "/" at 150 and the ":" at 156.
-    char stamp[16];
+    char stamp[48];
     std::snprintf(stamp, sizeof stamp, "%02d/%02d %02d:%02d", clock.tm_mday % 100, (clock.tm_mon + 1) % 100,
                   clock.tm_hour % 100, clock.tm_min % 100);
     Put(body, 148, stamp);
