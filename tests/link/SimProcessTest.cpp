@@ -231,6 +231,10 @@ struct VersionCase {
     int modes;
 };
 
+void PrintTo(const VersionCase& v, std::ostream* os) {
+    *os << "PROM V" << v.prom;
+}
+
 class SimVersionTest : public SimProcessTest, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(SimVersionTest, AnswersStatusRequestInItsEnvelopeAndStepsModesWithWrap) {
