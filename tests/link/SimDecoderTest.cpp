@@ -327,6 +327,15 @@ TEST(SimFaultTest, AnswerFaults) {
     EXPECT_FALSE(cut.lost);
     EXPECT_GE(cut.keep, 1u);
     EXPECT_LT(cut.keep, 175u);
+    // A limit lets a fault happen a given number of times, then never again.
+    FaultRates limited;
+    std::string error;
+    ASSERT_TRUE(ParseFaults("lose-answer=1", 0.01, limited, error));
+    limited.limit = 2;
+    FaultInjector twice(limited, 3);
+    EXPECT_TRUE(twice.DecideAnswer(175, true).lost);
+    EXPECT_TRUE(twice.DecideAnswer(175, true).lost);
+    EXPECT_FALSE(twice.DecideAnswer(175, true).lost);
     const auto none = fate("lose-answer=0,truncate-answer=0", true);
     EXPECT_FALSE(none.lost);
     EXPECT_FALSE(none.wrongVersion);

@@ -351,6 +351,19 @@ TEST_F(SimProcessTest, LostAnswerSendsNothingWhileAutomaticFramesStillCome) {
     EXPECT_EQ(sim_->received()[0], '\x01') << "the first thing on the line is the automatic frame, not an answer";
 }
 
+TEST_F(SimProcessTest, FaultLimitLosesOnlyTheFirstAnswer) {
+    sim_->Start({"--prom", "7", "--no-traffic", "--faults", "lose-answer=1", "--fault-limit", "1", "--mode", "BAUDOT",
+                 "--baud", "115200"});
+    sim_->OpenLine();
+    sim_->Send("h");  // lost
+    sim_->Send("A");
+    sim_->Send("h");  // answered
+    const std::size_t prn = sim_->ReadFrame(0, 5);
+    ASSERT_NE(prn, std::string::npos);
+    EXPECT_EQ(prn, 4 + 115u) << "the answer to the second request is the first thing on the line";
+    EXPECT_EQ(ModeAt(sim_->received(), prn), "ASCII");
+}
+
 TEST_F(SimProcessTest, WrongVersionAndTruncatedAnswers) {
     sim_->Start({"--prom", "5", "--no-traffic", "--faults", "wrong-version=1", "--baud", "115200"});
     sim_->OpenLine();

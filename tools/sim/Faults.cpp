@@ -69,11 +69,23 @@ bool ParseFaults(std::string_view list, double defaultRate, FaultRates& rates, s
     return true;
 }
 
+bool FaultInjector::Fire(Fault f) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    if (rates_.limit > 0 && fired_[i] >= rates_.limit) {
+        return false;
+    }
+    if (!rng_.Chance(rates_.rate[i])) {
+        return false;
+    }
+    ++fired_[i];
+    return true;
+}
+
 std::string FaultInjector::DamageTraffic(const std::string& piece) {
     std::string out;
     out.reserve(piece.size() + 8);
     std::size_t prnAt = std::string::npos;
-    if (rng_.Chance(rates_[Fault::StrayPrn])) {
+    if (Fire(Fault::StrayPrn)) {
         prnAt = rng_.Below(static_cast<std::uint32_t>(piece.size() + 1));
     }
     for (std::size_t i = 0; i <= piece.size(); ++i) {
@@ -83,17 +95,17 @@ std::string FaultInjector::DamageTraffic(const std::string& piece) {
         if (i == piece.size()) {
             break;
         }
-        if (rng_.Chance(rates_[Fault::Nul])) {
+        if (Fire(Fault::Nul)) {
             out += '\0';
         }
-        if (rng_.Chance(rates_[Fault::Ctrl])) {
+        if (Fire(Fault::Ctrl)) {
             out += kCtrlBytes[rng_.Below(static_cast<std::uint32_t>(kCtrlBytes.size()))];
         }
-        if (rng_.Chance(rates_[Fault::High])) {
+        if (Fire(Fault::High)) {
             out += static_cast<char>(128 + rng_.Below(128));
         }
         char c = piece[i];
-        if (c != '\r' && c != '\n' && rng_.Chance(rates_[Fault::Noise])) {
+        if (c != '\r' && c != '\n' && Fire(Fault::Noise)) {
             c = kNoise[rng_.Below(static_cast<std::uint32_t>(kNoise.size()))];
         }
         out += c;
@@ -103,14 +115,14 @@ std::string FaultInjector::DamageTraffic(const std::string& piece) {
 
 FaultInjector::AnswerFate FaultInjector::DecideAnswer(std::size_t frameLength, bool isAnswer) {
     AnswerFate fate;
-    if (isAnswer && rng_.Chance(rates_[Fault::LoseAnswer])) {
+    if (isAnswer && Fire(Fault::LoseAnswer)) {
         fate.lost = true;
         return fate;
     }
-    if (isAnswer && rng_.Chance(rates_[Fault::WrongVersion])) {
+    if (isAnswer && Fire(Fault::WrongVersion)) {
         fate.wrongVersion = true;
     }
-    if (frameLength > 1 && rng_.Chance(rates_[Fault::TruncateAnswer])) {
+    if (frameLength > 1 && Fire(Fault::TruncateAnswer)) {
         fate.keep = 1 + rng_.Below(static_cast<std::uint32_t>(frameLength - 1));
     }
     return fate;

@@ -17,6 +17,7 @@ inline constexpr std::size_t kFaultCount = 8;
 // stray-prn; per status frame for lose-answer, truncate-answer and wrong-version.
 struct FaultRates {
     std::array<double, kFaultCount> rate{};
+    long limit = 0;  // each fault happens at most this often (0: no limit)
     double& operator[](Fault f) { return rate[static_cast<std::size_t>(f)]; }
     double operator[](Fault f) const { return rate[static_cast<std::size_t>(f)]; }
     bool any() const;
@@ -43,8 +44,12 @@ public:
     AnswerFate DecideAnswer(std::size_t frameLength, bool isAnswer);
 
 private:
+    // Whether fault f happens now (its rate, within its limit).
+    bool Fire(Fault f);
+
     FaultRates rates_;
     Rng rng_;
+    std::array<long, kFaultCount> fired_{};
 };
 
 }  // namespace q7400::sim

@@ -68,6 +68,7 @@ std::string UsageText() {
            "  --faults LIST           nul,ctrl,high,lose-answer,truncate-answer,wrong-version,stray-prn,noise\n"
            "                          each optionally NAME=RATE\n"
            "  --fault-rate P          rate of the faults listed without one (default 0.01)\n"
+           "  --fault-limit N         each fault happens at most N times\n"
            "Diagnostics:\n"
            "  --rx-log FILE           log every received byte with its time in seconds (ms precision)\n"
            "  --verbose               describe what happens on stderr\n"
@@ -211,6 +212,11 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             if (!value(faultList)) {
                 return false;
             }
+        } else if (a == "--fault-limit") {
+            if (!integer(n, 1, 1000000000)) {
+                return false;
+            }
+            o.faults.limit = static_cast<long>(n);
         } else if (a == "--fault-rate") {
             if (!number(d, 0, 1)) {
                 return false;
