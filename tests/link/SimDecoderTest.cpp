@@ -282,10 +282,10 @@ TEST(SimTrafficTest, FileSources) {
 
 TEST(SimFaultTest, TrafficFaultsDoWhatTheySay) {
     const std::string line = "ABC DEF\r\n";
-    auto damage = [&line](const char* spec) {
+    auto damage = [&line](const char* list) {
         FaultRates rates;
         std::string error;
-        EXPECT_TRUE(ParseFaults(spec, 0.01, rates, error)) << error;
+        EXPECT_TRUE(ParseFaults(list, 0.01, rates, error)) << error;
         FaultInjector f(rates, 3);
         return f.DamageTraffic(line);
     };
@@ -313,10 +313,10 @@ TEST(SimFaultTest, TrafficFaultsDoWhatTheySay) {
 }
 
 TEST(SimFaultTest, AnswerFaults) {
-    auto fate = [](const char* spec, bool isAnswer) {
+    auto fate = [](const char* list, bool isAnswer) {
         FaultRates rates;
         std::string error;
-        EXPECT_TRUE(ParseFaults(spec, 0.01, rates, error)) << error;
+        EXPECT_TRUE(ParseFaults(list, 0.01, rates, error)) << error;
         FaultInjector f(rates, 3);
         return f.DecideAnswer(175, isAnswer);
     };

@@ -36,7 +36,7 @@ class DecoderModel {
 public:
     // What a received character did.
     enum class Event {
-        None,           // part of a longer command ("^", "a"/"c"/"d" or one of their digits), or ignored
+        None,           // begins or continues a longer command ("^", "a"/"c"/"d" or one of their digits), or ignored
         Changed,        // a setting or the mode changed
         StatusRequest,  // "h"
         Open,           // "e": the terminal starts a connection
