@@ -25,19 +25,10 @@ std::string currentDirectory() {
     return buf;
 }
 
+// Whether the directory is itself a "Data" folder (names compared exactly, as the file system does).
 bool endsWithDataFolder(const std::string& dir) {
-    constexpr std::string_view kData = "/data";
-    if (dir.size() < kData.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < kData.size(); ++i) {
-        const char c = dir[dir.size() - kData.size() + i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != kData[i]) {
-            return false;
-        }
-    }
-    return true;
+    constexpr std::string_view kData = "/Data";
+    return dir.size() >= kData.size() && dir.compare(dir.size() - kData.size(), kData.size(), kData) == 0;
 }
 
 long systemWrite(int fd, const char* data, std::size_t size) {

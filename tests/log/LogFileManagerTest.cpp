@@ -60,7 +60,7 @@ TEST_F(LogTest, CaptionAndInitialFolderFollowTheCurrentDirectory) {
     const std::string w = ws.dir.string();
     const Case cases[] = {
         {"T/Data", "T/Data/a.log", w + "/T/Data", "./Data/a.log"},
-        {"T/data", "T/data/b.log", w + "/T/data", "./data/b.log"},
+        {"T/data", "T/data/b.log", w + "/T/data/Data", "b.log"},  // names compared exactly
         {"T", "T/Data/c.log", w + "/T/Data", "Data/c.log"},
         {"T", "Other/d.log", w + "/T/Data", w + "/Other/d.log"},
         {"T", "TT/e.log", w + "/T/Data", w + "/TT/e.log"},  // a sibling that only starts like the directory
