@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct StartCase {
     const char* text;
     StartAction expected;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
 
 class StartActionTest : public ::testing::TestWithParam<StartCase> {};
 
