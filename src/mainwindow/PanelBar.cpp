@@ -18,26 +18,26 @@ int ButtonNumber(Qt::MouseButton button) {
     }
 }
 
-PanelBar::PanelBar(const QVector<PanelSpec>& panels, int charWidthPx, QWidget* parent) : QFrame(parent) {
+PanelBar::PanelBar(const QVector<PanelDef>& panels, int charWidthPx, QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    for (const PanelSpec& spec : panels) {
-        auto* label = new QLabel(spec.text, this);
-        label->setObjectName(spec.key);
-        label->setToolTip(spec.tooltip);
+    for (const PanelDef& def : panels) {
+        auto* label = new QLabel(def.text, this);
+        label->setObjectName(def.key);
+        label->setToolTip(def.tooltip);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setIndent(2);
         label->setTextFormat(Qt::PlainText);
         // The panel itself takes no mouse events: the bar reports them with the panel's key.
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        const int width = spec.widthChars * charWidthPx + 6;
-        if (spec.stretch == 0) {
+        const int width = def.widthChars * charWidthPx + 6;
+        if (def.stretch == 0) {
             label->setFixedWidth(width);
         } else {
             label->setMinimumWidth(width);
         }
-        row->addWidget(label, spec.stretch);
+        row->addWidget(label, def.stretch);
         panels_.push_back(label);
     }
 }

@@ -13,7 +13,7 @@ namespace q7400 {
 class PanelBar : public QFrame {
     Q_OBJECT
 public:
-    struct PanelSpec {
+    struct PanelDef {
         QString key;
         QString text;
         QString tooltip;
@@ -21,7 +21,7 @@ public:
         int widthChars = 0;  // fixed width in character cells (when stretch is 0), minimum otherwise
     };
 
-    PanelBar(const QVector<PanelSpec>& panels, int charWidthPx, QWidget* parent = nullptr);
+    PanelBar(const QVector<PanelDef>& panels, int charWidthPx, QWidget* parent = nullptr);
 
     void setPanelText(const QString& key, const QString& text);
     QString panelText(const QString& key) const;
