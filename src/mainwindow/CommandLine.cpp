@@ -1,15 +1,8 @@
 #include "mainwindow/CommandLine.h"
 
-namespace q7400 {
+#include "settings/Common.h"
 
-std::string TrimBlanks(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+namespace q7400 {
 
 RunOptions SplitArguments(const std::vector<std::string>& args) {
     RunOptions out;
@@ -34,7 +27,7 @@ RunOptions SplitArguments(const std::vector<std::string>& args) {
         }
         joined += a;
     }
-    out.commandLine = TrimBlanks(joined);
+    out.commandLine = std::string(TrimSpaces(joined));
     return out;
 }
 
@@ -48,7 +41,7 @@ StartAction DecideStartAction(const std::string& commandLine) {
     }
     std::string rest = commandLine;
     rest.replace(at, 6, "      ");
-    rest = TrimBlanks(rest);
+    rest = std::string(TrimSpaces(rest));
     return rest.find('-') != std::string::npos ? StartAction::Usage : StartAction::Clean;
 }
 

@@ -26,9 +26,6 @@ RunOptions SplitArguments(const std::vector<std::string>& args);
 // (including "-CLEAN") a normal start. Case-sensitive.
 StartAction DecideStartAction(const std::string& commandLine);
 
-// Blanks (space, tab) removed from both ends.
-std::string TrimBlanks(const std::string& text);
-
 // The usage message, with CR LF line ends and tabs as written.
 std::string UsageText();
 // The message shown before the stored settings are deleted.

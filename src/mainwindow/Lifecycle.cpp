@@ -23,7 +23,7 @@ std::optional<int> ReadStoredInt(const char* name) {
 
 bool Lifecycle::startup(const RunOptions& run) {
     options_.PortPrefix = "COM";
-    options_.CommandLine = TrimBlanks(run.commandLine);
+    options_.CommandLine = std::string(TrimSpaces(run.commandLine));
 
     switch (DecideStartAction(options_.CommandLine)) {
         // SkipSave is set before the box, so that a shut-down while the box waits stores nothing either.
