@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/Terminal.h"
+#include "link/LinkFakes.h"
 #include "mainwindow/TempStore.h"
 #include "settings/Registry.h"
 
@@ -32,60 +33,6 @@ QApplication& App() {
     }();
     return *app;
 }
-
-// A serial port that records what is written and delivers what the test puts in its input.
-class RecordingPort final : public SerialPort {
-public:
-    bool open(std::string& error) override {
-        if (!openSucceeds) {
-            error = "COM1 (/dev/nowhere): No such file or directory";
-            return false;
-        }
-        open_ = true;
-        return true;
-    }
-    void close() override { open_ = false; }
-    bool isOpen() const override { return open_; }
-    bool write(std::string_view bytes) override {
-        writes.emplace_back(bytes);
-        return true;
-    }
-    std::string read(std::size_t maxBytes) override {
-        std::string out = input.substr(0, maxBytes);
-        input.erase(0, out.size());
-        return out;
-    }
-    std::size_t bytesAvailable() const override { return input.size(); }
-    int portNumber() const override { return number_; }
-    bool setPortNumber(int number, std::string&) override {
-        number_ = number;
-        return true;
-    }
-    std::string settings() const override { return settings_; }
-    bool setSettings(std::string_view s, std::string&) override {
-        settings_ = s;
-        return true;
-    }
-    int handshaking() const override { return 0; }
-    bool setHandshaking(int, std::string&) override { return true; }
-    std::string deviceDescription() const override { return "/dev/recording"; }
-    int ProbePort(std::string_view, std::string*) override { return kPortFree; }
-
-    bool openSucceeds = true;
-    std::vector<std::string> writes;
-    std::string input;
-
-private:
-    bool open_ = false;
-    int number_ = 1;
-    std::string settings_;
-};
-
-class NoWaitPacer final : public Pacer {
-public:
-    void pause(int milliseconds) override { total += milliseconds; }
-    long total = 0;
-};
 
 class MissingSynop final : public SynopComponent {
 public:
@@ -115,10 +62,9 @@ protected:
             WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
         }
         Terminal::Devices d;
-        port = new RecordingPort;
-        pacer = new NoWaitPacer;
+        port = new test::FakePort(clock, journal);
         d.port.reset(port);
-        d.pacer.reset(pacer);
+        d.pacer = std::make_unique<test::FakePacer>(clock);
         d.synop = std::make_unique<MissingSynop>();
         term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
         w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
@@ -151,9 +97,19 @@ protected:
     }
     std::string viewText() { return w().term()->plainTextNow().toLatin1().toStdString(); }
 
+    // Commands written to the port, one string a write.
+    std::vector<std::string> written() const {
+        std::vector<std::string> out;
+        for (const auto& w : port->writes) {
+            out.push_back(w.bytes);
+        }
+        return out;
+    }
+
     test::TempStore store;
-    RecordingPort* port = nullptr;
-    NoWaitPacer* pacer = nullptr;
+    test::VirtualClock clock;
+    test::Journal journal;
+    test::FakePort* port = nullptr;
     std::unique_ptr<Terminal> term;
     std::vector<std::string> messages;
     bool running = false;
@@ -216,7 +172,7 @@ TEST_F(WindowTest, FirstStartShowsTheDesignedControls) {
 TEST_F(WindowTest, OpeningAtStartSendsTheOpeningCommandAndAsksForStatus) {
     start(true);
     EXPECT_TRUE(port->isOpen());
-    EXPECT_EQ(port->writes, (std::vector<std::string>{"e", "h"}));
+    EXPECT_EQ(written(), (std::vector<std::string>{"e", "h"}));
     EXPECT_TRUE(w().greenLedInFront());
     EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
 }
@@ -226,10 +182,10 @@ TEST_F(WindowTest, FailedOpeningAtStartReportsAndEnds) {
     port = nullptr;
     WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
     Terminal::Devices d;
-    auto* p = new RecordingPort;
+    auto* p = new test::FakePort(clock, journal);
     p->openSucceeds = false;
     d.port.reset(p);
-    d.pacer = std::make_unique<NoWaitPacer>();
+    d.pacer = std::make_unique<test::FakePacer>(clock);
     d.synop = std::make_unique<MissingSynop>();
     term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
     w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
@@ -238,7 +194,7 @@ TEST_F(WindowTest, FailedOpeningAtStartReportsAndEnds) {
     });
     EXPECT_FALSE(term->start());
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], "Error: COM1 (/dev/nowhere): No such file or directory");
+    EXPECT_EQ(messages[1], "Error: COM1 (/dev/ttyUSB0): No such file or directory");
     // Shut-down has run: the window's place is stored.
     EXPECT_EQ(ReadRegValue(kAppKey, "", "W", std::int32_t{0}), w().windowRectTwips().width);
     EXPECT_NE(ReadRegValue(kAppKey, "", "LookWords", std::int32_t{0}), 0);
@@ -266,7 +222,7 @@ TEST_F(WindowTest, PanelClicksSendTheirCommands) {
         enableBars();
         port->writes.clear();
         clickPanel(c.bar, c.key, c.button);
-        EXPECT_EQ(port->writes, c.writes) << c.key;
+        EXPECT_EQ(written(), c.writes) << c.key;
         EXPECT_EQ(term->state().PanelButton, 0) << c.key;
         // The status request holds both bars until the answer is shown.
         EXPECT_FALSE(w().bar(Bar::Device0)->isEnabled()) << c.key;
@@ -282,12 +238,12 @@ TEST_F(WindowTest, FrequencyPanelsOnlyBeepAndModRightClickOpensTheModeList) {
     clickPanel(Bar::Device0, "MKF", Qt::LeftButton);
     clickPanel(Bar::Device1, "SPF", Qt::RightButton);
     EXPECT_EQ(w().beepCount(), beeps + 2);
-    EXPECT_TRUE(port->writes.empty());
+    EXPECT_TRUE(written().empty());
     EXPECT_TRUE(w().bar(Bar::Device1)->isEnabled());
 
     w().setText(Bar::Device1, "MOD", "SITOR-B");
     clickPanel(Bar::Device1, "MOD", Qt::RightButton);
-    EXPECT_TRUE(port->writes.empty());
+    EXPECT_TRUE(written().empty());
     EXPECT_EQ(term->state().PanelButton, 0);
     EXPECT_TRUE(w().bar(Bar::Device1)->isEnabled());
     ASSERT_TRUE(w().modeList()->isVisible());
@@ -300,7 +256,7 @@ TEST_F(WindowTest, FrequencyPanelsOnlyBeepAndModRightClickOpensTheModeList) {
     EXPECT_TRUE(w().modeList()->isHidden());
     std::vector<std::string> expected(8, "A");  // from mode 0 to index 8
     expected.push_back("h");
-    EXPECT_EQ(port->writes, expected);
+    EXPECT_EQ(written(), expected);
     EXPECT_EQ(term->tables().DeviceMode, 8);
 }
 
@@ -310,7 +266,7 @@ TEST_F(WindowTest, LedClicksWriteBannersAndSwitchThePort) {
     EXPECT_TRUE(port->isOpen());
     EXPECT_TRUE(w().greenLedInFront());
     EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
-    EXPECT_EQ(port->writes, std::vector<std::string>{"h"});
+    EXPECT_EQ(written(), std::vector<std::string>{"h"});
     std::string text = viewText();
     EXPECT_NE(text.find(" ===================== START (Unknown Unk)"), std::string::npos) << text;
 
@@ -358,7 +314,7 @@ TEST_F(WindowTest, ViewKeysPauseAndResume) {
     port->writes.clear();
     const std::string before = viewText();
     QTest::keyClicks(v, "hello");
-    EXPECT_TRUE(port->writes.empty());
+    EXPECT_TRUE(written().empty());
     EXPECT_EQ(viewText(), before);
 }
 
