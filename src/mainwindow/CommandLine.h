@@ -1,4 +1,4 @@
-// The terminal's command line: the written options "-?" (usage message) and "-clean" (delete the stored
+// The terminal's command line: its own options "-?" (usage message) and "-clean" (delete the stored
 // settings), and the two Linux options "--port DEVICE" and "--log FILE" that name the serial device and the
 // log file for one run (used by the benchmark harness and scripts). Plain C++, tested without a display.
 #pragma once
@@ -12,12 +12,12 @@ namespace q7400 {
 enum class StartAction { Start, Usage, Clean };
 
 struct RunOptions {
-    std::string commandLine;             // the written command-line text, trimmed (CommandLine)
+    std::string commandLine;             // the remaining command-line text, trimmed (CommandLine)
     std::optional<std::string> device;   // --port DEVICE
     std::optional<std::string> logFile;  // --log FILE
 };
 
-// Splits the program's arguments (without the program name) into the two Linux options and the written
+// Splits the program's arguments (without the program name) into the two Linux options and the rest of the
 // command-line text, which is the remaining arguments joined by blanks and trimmed.
 RunOptions SplitArguments(const std::vector<std::string>& args);
 
@@ -26,7 +26,7 @@ RunOptions SplitArguments(const std::vector<std::string>& args);
 // (including "-CLEAN") a normal start. Case-sensitive.
 StartAction DecideStartAction(const std::string& commandLine);
 
-// The usage message, with CR LF line ends and tabs as written.
+// The usage message, with its CR LF line ends and tabs.
 std::string UsageText();
 // The message shown before the stored settings are deleted.
 std::string CleanText();

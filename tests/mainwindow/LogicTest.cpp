@@ -56,7 +56,7 @@ TEST(CommandLine, SplitsTheLinuxOptionsFromTheWrittenText) {
     EXPECT_EQ(r.device.value_or(""), "/dev/ttyS1");
     EXPECT_EQ(r.commandLine, "-?");
 
-    // An option without its value stays in the written text, where "-clean" then sees another "-".
+    // An option without its value stays in the command-line text, where "-clean" then sees another "-".
     r = SplitArguments({"-clean", "--log"});
     EXPECT_FALSE(r.logFile.has_value());
     EXPECT_EQ(DecideStartAction(r.commandLine), StartAction::Usage);
