@@ -12,12 +12,12 @@ struct ModeRow {
 
 // The mode cycle of V7 and V7.5; V5 lacks GDMSS and POL-ARQ, every later mode sitting lower by as many places.
 constexpr ModeRow kModes[26] = {
-    {"MORSE", false, true},   {"BAUDOT", true, true},  {"ASCII ", true, true},   {"PACKET", true, true},
-    {"PACTOR", true, true},   {"SITOR-A", true, true}, {"SITOR-B", true, true},  {"AUTOR", true, true},
-    {"FEC-A", true, true},    {"FEC-S", true, true},   {"GDMSS", true, false},   {"ARQ-M2", true, true},
+    {"MORSE", false, true},   {"BAUDOT", true, true},   {"ASCII ", true, true},  {"PACKET", true, true},
+    {"PACTOR", true, true},   {"SITOR-A", true, true},  {"SITOR-B", true, true}, {"AUTOR", true, true},
+    {"FEC-A", true, true},    {"FEC-S", true, true},    {"GDMSS", true, false},  {"ARQ-M2", true, true},
     {"ARQ-M4", true, true},   {"POL-ARQ", true, false}, {"ARQ-E", true, true},   {"ARQ-E3", true, true},
-    {"ARQ-S", true, true},    {"SWED", true, true},    {"ARQ6-90", true, true},  {"ASYNC", true, true},
-    {"SYNC", true, true},     {"ACARS", false, true},  {"POCSAG", false, true},  {"GOLAY", false, true},
+    {"ARQ-S", true, true},    {"SWED", true, true},     {"ARQ6-90", true, true}, {"ASYNC", true, true},
+    {"SYNC", true, true},     {"ACARS", false, true},   {"POCSAG", false, true}, {"GOLAY", false, true},
     {"PICCOLO", false, true}, {"FAX", false, true},
 };
 

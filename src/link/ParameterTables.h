@@ -22,6 +22,8 @@ struct ParameterTables {
 void BuildParameterTables(ParameterTables& tables, int promVers);
 
 // Under V7.5 the decoder still cycles through all 26 modes, but POCSAG (22) and GOLAY (23) are not offered.
-inline bool IsHiddenMode(int index, int promVers) { return promVers == 2 && (index == 22 || index == 23); }
+inline bool IsHiddenMode(int index, int promVers) {
+    return promVers == 2 && (index == 22 || index == 23);
+}
 
 }  // namespace q7400

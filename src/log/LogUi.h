@@ -9,9 +9,9 @@ namespace q7400 {
 
 struct FileChooserRequest {
     std::string title;
-    std::string filter;          // "Log Files (*.LOG)|*.log|All Files (*.*)|*.*"
+    std::string filter;  // "Log Files (*.LOG)|*.log|All Files (*.*)|*.*"
     std::string initialDir;
-    std::string proposedName;    // without extension
+    std::string proposedName;  // without extension
     std::string defaultExtension = "LOG";
 };
 

@@ -55,8 +55,7 @@ public:
     virtual void setBusyPointer(bool busy) = 0;
     virtual void beep() = 0;
     // A modal message box; returns the button pressed.
-    virtual MsgResult messageBox(std::string_view text, std::string_view title, MsgIcon icon,
-                                 MsgButtons buttons) = 0;
+    virtual MsgResult messageBox(std::string_view text, std::string_view title, MsgIcon icon, MsgButtons buttons) = 0;
 };
 
 // ModSel: the drop-down mode list.

@@ -28,9 +28,15 @@ LocalTime SystemClock::localTime() const {
     return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::string SystemClock::timeText() const { return format("%X"); }
-std::string SystemClock::dateText() const { return format("%x"); }
-std::string SystemClock::dateTimeText() const { return format("%c"); }
+std::string SystemClock::timeText() const {
+    return format("%X");
+}
+std::string SystemClock::dateText() const {
+    return format("%x");
+}
+std::string SystemClock::dateTimeText() const {
+    return format("%c");
+}
 
 std::int64_t SystemClock::monotonicMs() const {
     using namespace std::chrono;

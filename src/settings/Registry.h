@@ -27,8 +27,7 @@ std::int32_t ReadRegValue(std::string_view appKey, std::string_view section, std
 
 // Writes a string value (its exact bytes, no NUL added). True only when stored.
 bool WriteRegValue(std::string_view appKey, std::string_view section, std::string_view name, std::string_view value);
-inline bool WriteRegValue(std::string_view appKey, std::string_view section, std::string_view name,
-                          const char* value) {
+inline bool WriteRegValue(std::string_view appKey, std::string_view section, std::string_view name, const char* value) {
     return WriteRegValue(appKey, section, name, std::string_view(value));
 }
 inline bool WriteRegValue(std::string_view appKey, std::string_view section, std::string_view name,

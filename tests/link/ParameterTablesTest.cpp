@@ -14,7 +14,9 @@ struct ModeCase {
     bool hasParams;
 };
 
-void PrintTo(const ModeCase& c, std::ostream* os) { *os << "V" << c.promVers << "[" << c.index << "]=" << c.name; }
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << "V" << c.promVers << "[" << c.index << "]=" << c.name;
+}
 
 class ModeTableTest : public ::testing::TestWithParam<ModeCase> {};
 
