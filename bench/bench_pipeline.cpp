@@ -13,11 +13,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "receive/QuietFakes.h"
 #include "receive/ReceivePipeline.h"
 
 namespace {
 
 using namespace q7400;
+using namespace q7400::test;
 
 class KeepingView : public TerminalView {
 public:
@@ -26,66 +28,6 @@ public:
     std::size_t length() const override { return text.size(); }
     void clear() override { text.clear(); }
     std::string text;
-};
-
-class Panels : public StatusPanels {
-public:
-    void setText(Bar, std::string_view key, std::string_view t) override {
-        if (key == "Text") {
-            panel.assign(t);
-        }
-    }
-    std::string text(Bar, std::string_view key) const override { return key == "Text" ? panel : std::string(); }
-    void setBarEnabled(Bar, bool) override {}
-    void setBarVisible(Bar, bool) override {}
-    int textPanelWidth() const override { return 40; }
-    std::string panel;
-};
-
-class Shell : public WindowShell {
-public:
-    void setCaption(std::string_view) override {}
-    void setBusyPointer(bool) override {}
-    void beep() override {}
-    MsgResult messageBox(std::string_view, std::string_view, MsgIcon, MsgButtons) override { return MsgResult::Ok; }
-};
-
-class Modes : public ModeList {
-public:
-    void clear() override {}
-    void addItem(int, std::string_view, int) override {}
-};
-class Synop : public SynopFeed {
-public:
-    void feedText(std::string_view) override {}
-};
-class Printer : public PrinterOut {
-public:
-    bool printText(int, std::string_view) override { return true; }
-};
-class Chooser : public FileChooser {
-public:
-    std::optional<std::string> chooseFile(const FileChooserRequest&) override { return path; }
-    std::string path;
-};
-class Controls : public LogControls {
-public:
-    void setLogOpen(bool) override {}
-    void setEditEnabled(bool) override {}
-    bool openInEditor(const std::string&) override { return true; }
-};
-class Clk : public Clock {
-public:
-    LocalTime localTime() const override { return {}; }
-    std::string timeText() const override { return "14:05:32"; }
-    std::string dateText() const override { return "12/12/26"; }
-    std::string dateTimeText() const override { return "x"; }
-    std::int64_t monotonicMs() const override { return 0; }
-};
-class Link : public LinkEvents {
-public:
-    void EnableMemoryButtons(bool) override {}
-    void WriteBanner(bool) override {}
 };
 
 const std::string& workload() {
@@ -124,22 +66,13 @@ void BM_Process(benchmark::State& state) {
     BuildParameterTables(tables, options.PromVers);
     KeywordTable keywords;
     KeepingView view;
-    Panels panels;
-    Shell shell;
-    Modes modes;
-    Synop synop;
-    Printer printer;
-    Clk clock;
-    Link link;
-    Chooser chooser;
-    Controls controls;
-    chooser.path = (dir / "bench.log").string();
-    LogFileManager log(main, shell, chooser, controls, clock);
+    QuietParts q;
+    q.chooser.path = (dir / "bench.log").string();
+    LogFileManager log(main, q.shell, q.chooser, q.controls, q.clock);
     if (logToFile) {
         log.LogOpen(false);
     }
-    ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords},
-                             ReceiveUi{view, panels, shell, modes, synop, printer}, clock, link, log);
+    ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log);
     pipeline.BuildMarkerTable();
     const char* words[10] = {"WIND", "GALE", "STORM", "FOG", "RAIN", "SNOW", "NAVTEX", "MAYDAY", "SECURITE", "ICE"};
     for (int k = 0; k < 10; ++k) {

@@ -13,11 +13,13 @@
 #include <iterator>
 #include <string>
 
+#include "receive/QuietFakes.h"
 #include "receive/ReceivePipeline.h"
 
 namespace {
 
 using namespace q7400;
+using namespace q7400::test;
 
 std::size_t lowerCount(std::string_view t) {
     std::size_t n = 0;
@@ -41,75 +43,6 @@ private:
         lower += lowerCount(t);
     }
     std::size_t length_ = 0;
-};
-
-class Panels : public StatusPanels {
-public:
-    void setText(Bar bar, std::string_view key, std::string_view text) override {
-        if (bar == Bar::Main && key == "Text") {
-            textPanel.assign(text);
-        }
-    }
-    std::string text(Bar bar, std::string_view key) const override {
-        return bar == Bar::Main && key == "Text" ? textPanel : std::string();
-    }
-    void setBarEnabled(Bar, bool) override {}
-    void setBarVisible(Bar, bool) override {}
-    int textPanelWidth() const override { return 40; }
-    std::string textPanel;
-};
-
-class Shell : public WindowShell {
-public:
-    void setCaption(std::string_view) override {}
-    void setBusyPointer(bool) override {}
-    void beep() override {}
-    MsgResult messageBox(std::string_view, std::string_view, MsgIcon, MsgButtons) override { return MsgResult::Ok; }
-};
-
-class Modes : public ModeList {
-public:
-    void clear() override {}
-    void addItem(int, std::string_view, int) override {}
-};
-
-class Synop : public SynopFeed {
-public:
-    void feedText(std::string_view) override {}
-};
-
-class Printer : public PrinterOut {
-public:
-    bool printText(int, std::string_view) override { return true; }
-};
-
-class Chooser : public FileChooser {
-public:
-    std::optional<std::string> chooseFile(const FileChooserRequest&) override { return path; }
-    std::string path;
-};
-
-class Controls : public LogControls {
-public:
-    void setLogOpen(bool) override {}
-    void setEditEnabled(bool) override {}
-    bool openInEditor(const std::string&) override { return true; }
-};
-
-class Clk : public Clock {
-public:
-    LocalTime localTime() const override { return {}; }
-    std::string timeText() const override { return "12:00:00"; }
-    std::string dateText() const override { return "01/01/26"; }
-    std::string dateTimeText() const override { return "x"; }
-    std::int64_t monotonicMs() const override { return 0; }
-};
-
-class Link : public LinkEvents {
-public:
-    void EnableMemoryButtons(bool) override { ++frames; }
-    void WriteBanner(bool) override {}
-    int frames = 0;
 };
 
 const std::filesystem::path& workDir() {
@@ -160,25 +93,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BuildParameterTables(tables, options.PromVers);
 
     CountingView view;
-    Panels panels;
-    Shell shell;
-    Modes modes;
-    Synop synop;
-    Printer printer;
-    Clk clock;
-    Link link;
-    Chooser chooser;
-    Controls controls;
+    QuietParts q;
     const std::filesystem::path logPath = workDir() / "fuzz.log";
     std::filesystem::remove(logPath);
-    chooser.path = logPath.string();
+    q.chooser.path = logPath.string();
     std::size_t expectedLower = 0;
     std::size_t logLower = 0;
     {
-        LogFileManager log(main, shell, chooser, controls, clock);
+        LogFileManager log(main, q.shell, q.chooser, q.controls, q.clock);
         log.LogOpen(false);
-        ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords},
-                                 ReceiveUi{view, panels, shell, modes, synop, printer}, clock, link, log);
+        ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log);
         pipeline.BuildMarkerTable();
         // Keywords: upper-case letters, "=" and spaces, as the options dialog stores them.
         const int count = take() % 5;
@@ -216,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (rx.PendingText.size() > 4096) {
                 fail("held text unbounded");
             }
-            if (panels.textPanel.size() > 40) {
+            if (q.panels.textPanel.size() > 40) {
                 fail("Text panel wider than the panel");
             }
         }
@@ -229,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ifstream f(logPath, std::ios::binary);
     const std::string logText((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     logLower = lowerCount(logText);
-    if (link.frames == 0) {
+    if (q.link.frames == 0) {
         if (view.lower != expectedLower || logLower != expectedLower) {
             fail("received text lost");
         }

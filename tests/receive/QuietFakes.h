@@ -1,0 +1,106 @@
+// Quiet fakes of the interfaces the receive pipeline and the log file manager draw on, for runs that look only
+// at what the pipeline produces (the fuzz target, the pipeline benchmark): they keep the main bar's Text panel,
+// answer every box with Ok, hand out one log path, give a fixed clock and count the memory-button calls.
+// No test framework is needed to use them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "log/LogUi.h"
+#include "receive/LinkEvents.h"
+#include "receive/ReceivePipeline.h"
+#include "receive/Ui.h"
+#include "settings/Clock.h"
+
+namespace q7400::test {
+
+class QuietPanels : public StatusPanels {
+public:
+    void setText(Bar bar, std::string_view key, std::string_view text) override {
+        if (bar == Bar::Main && key == "Text") {
+            textPanel.assign(text);
+        }
+    }
+    std::string text(Bar bar, std::string_view key) const override {
+        return bar == Bar::Main && key == "Text" ? textPanel : std::string();
+    }
+    void setBarEnabled(Bar, bool) override {}
+    void setBarVisible(Bar, bool) override {}
+    int textPanelWidth() const override { return 40; }
+    std::string textPanel;
+};
+
+class QuietShell : public WindowShell {
+public:
+    void setCaption(std::string_view) override {}
+    void setBusyPointer(bool) override {}
+    void beep() override {}
+    MsgResult messageBox(std::string_view, std::string_view, MsgIcon, MsgButtons) override { return MsgResult::Ok; }
+};
+
+class QuietModes : public ModeList {
+public:
+    void clear() override {}
+    void addItem(int, std::string_view, int) override {}
+};
+
+class QuietSynop : public SynopFeed {
+public:
+    void feedText(std::string_view) override {}
+};
+
+class QuietPrinter : public PrinterOut {
+public:
+    bool printText(int, std::string_view) override { return true; }
+};
+
+// Always chooses `path`.
+class QuietChooser : public FileChooser {
+public:
+    std::optional<std::string> chooseFile(const FileChooserRequest&) override { return path; }
+    std::string path;
+};
+
+class QuietLogControls : public LogControls {
+public:
+    void setLogOpen(bool) override {}
+    void setEditEnabled(bool) override {}
+    bool openInEditor(const std::string&) override { return true; }
+};
+
+class QuietClock : public Clock {
+public:
+    LocalTime localTime() const override { return {}; }
+    std::string timeText() const override { return "14:05:32"; }
+    std::string dateText() const override { return "12/12/26"; }
+    std::string dateTimeText() const override { return "x"; }
+    std::int64_t monotonicMs() const override { return 0; }
+};
+
+// Counts EnableMemoryButtons calls: one comes with every status frame the pipeline decodes.
+class QuietLink : public LinkEvents {
+public:
+    void EnableMemoryButtons(bool) override { ++frames; }
+    void WriteBanner(bool) override {}
+    int frames = 0;
+};
+
+// One of each quiet fake; the caller brings the view.
+struct QuietParts {
+    ReceiveUi ui(TerminalView& view) { return {view, panels, shell, modes, synop, printer}; }
+
+    QuietPanels panels;
+    QuietShell shell;
+    QuietModes modes;
+    QuietSynop synop;
+    QuietPrinter printer;
+    QuietClock clock;
+    QuietLink link;
+    QuietChooser chooser;
+    QuietLogControls controls;
+};
+
+}  // namespace q7400::test
