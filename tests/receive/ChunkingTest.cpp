@@ -16,37 +16,21 @@ struct Output {
 // log), its log in the given file.
 Output run(const std::string& text, const std::vector<std::size_t>& cuts, const std::string& logPath) {
     std::filesystem::remove(logPath);
-    OptionRecord options;
-    MainState main;
-    RxState rx;
-    ParameterTables tables;
-    KeywordTable keywords;
-    FakeView view;
-    FakePanels panels;
-    FakeShell shell;
-    FakeModeList modes;
-    FakeSynop synop;
-    FakePrinter printer;
-    FixedClock clock;
-    FakeLink link;
-    FakeChooser chooser;
-    FakeLogControls controls;
-    options.PromVers = 1;
-    options.TimeStamp = {true, true};
-    options.MesgBlocs = {2, 1};
-    options.ConvertEOL = true;
-    BuildParameterTables(tables, 1);
-    std::string output;
+    PipelineParts p;
+    p.options.PromVers = 1;
+    p.options.TimeStamp = {true, true};
+    p.options.MesgBlocs = {2, 1};
+    p.options.ConvertEOL = true;
+    BuildParameterTables(p.tables, 1);
     {
-        LogFileManager log(main, shell, chooser, controls, clock);
-        chooser.answers.push_back(logPath);
+        LogFileManager log(p.main, p.shell, p.chooser, p.controls, p.clock);
+        p.chooser.answers.push_back(logPath);
         log.LogOpen(false);
-        ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords},
-                                 ReceiveUi{view, panels, shell, modes, synop, printer}, clock, link, log);
+        ReceivePipeline pipeline(p.records(), p.ui(), p.clock, p.link, log);
         pipeline.BuildMarkerTable();
-        keywords.Keywords[8] = MakeUserKeyword("WIND", kModeFullWord);
-        keywords.Keywords[9] = MakeUserKeyword("AAXX", kModeWordStart);
-        keywords.Keywords[10] = MakeUserKeyword("333", kModePattern);
+        p.keywords.Keywords[8] = MakeUserKeyword("WIND", kModeFullWord);
+        p.keywords.Keywords[9] = MakeUserKeyword("AAXX", kModeWordStart);
+        p.keywords.Keywords[10] = MakeUserKeyword("333", kModePattern);
         std::string empty;
         pipeline.RenderText(empty, true);
         std::size_t from = 0;
@@ -55,9 +39,9 @@ Output run(const std::string& text, const std::vector<std::size_t>& cuts, const 
             from = cut;
         }
         pipeline.Process(std::string_view(text).substr(from));
-        EXPECT_TRUE(shell.boxes.empty());
+        EXPECT_TRUE(p.shell.boxes.empty());
     }
-    return {view.styled(), readFile(logPath)};
+    return {p.view.styled(), readFile(logPath)};
 }
 
 std::string fixture(const char* name, std::size_t limit) {

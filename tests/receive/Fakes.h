@@ -252,8 +252,30 @@ inline std::string readFile(const std::filesystem::path& p) {
     return s.str();
 }
 
+// The run-time records a pipeline works on and one recording fake of each interface it draws on.
+struct PipelineParts {
+    ReceiveRecords records() { return {options, main, rx, tables, keywords}; }
+    ReceiveUi ui() { return {view, panels, shell, modes, synop, printer}; }
+
+    OptionRecord options;
+    MainState main;
+    RxState rx;
+    ParameterTables tables;
+    KeywordTable keywords;
+    FakeView view;
+    FakePanels panels;
+    FakeShell shell;
+    FakeModeList modes;
+    FakeSynop synop;
+    FakePrinter printer;
+    FixedClock clock;
+    FakeLink link;
+    FakeChooser chooser;
+    FakeLogControls controls;
+};
+
 // Everything a pipeline needs, with a log file open in the workspace ("rx.log") unless told otherwise.
-struct Rig {
+struct Rig : PipelineParts {
     explicit Rig(bool openLog = true, int promVers = 1) {
         options.PromVers = promVers;
         WriteRegValue(kAppKey, "", "PromVers", std::int32_t{promVers});
@@ -270,24 +292,8 @@ struct Rig {
     void feed(std::string_view s) { pipeline.Process(s); }
 
     TempWorkspace ws;
-    OptionRecord options;
-    MainState main;
-    RxState rx;
-    ParameterTables tables;
-    KeywordTable keywords;
-    FakeView view;
-    FakePanels panels;
-    FakeShell shell;
-    FakeModeList modes;
-    FakeSynop synop;
-    FakePrinter printer;
-    FixedClock clock;
-    FakeLink link;
-    FakeChooser chooser;
-    FakeLogControls controls;
     LogFileManager log{main, shell, chooser, controls, clock};
-    ReceivePipeline pipeline{ReceiveRecords{options, main, rx, tables, keywords},
-                             ReceiveUi{view, panels, shell, modes, synop, printer}, clock, link, log};
+    ReceivePipeline pipeline{records(), ui(), clock, link, log};
 };
 
 }  // namespace q7400::test
