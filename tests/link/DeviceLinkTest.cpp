@@ -403,10 +403,7 @@ TEST_F(LinkTest, ParameterValuesGoOutAsFourDigits) {
 TEST_F(LinkTest, MemoryRecallSendsModeStepsValuesAndStatusRequest60msApart) {
     connect();
     tables.DeviceMode = 0;
-    memories.MemMode[3] = 1;   // BAUDOT
-    memories.MemSpeed[3] = 1;  // 50
-    memories.MemShift[3] = 3;  // 170
-    memories.MemMark[3] = 1;   // 2125
+    storeMemory(3, 1, 1, 3, 1);  // BAUDOT, 50, 170, 2125
     link.RecallMemory(3);
     EXPECT_EQ(writeList(), (std::vector<std::string>{"A", "a", "2", "1", "2", "5", "c", "0", "1", "7", "0", "d", "0",
                                                      "0", "5", "0", "h"}));
@@ -435,10 +432,7 @@ TEST_F(LinkTest, MemoryWithAnIndexOutsideTheTablesSendsNothing) {
     };
     for (const Case& c : {Case{26, 1, 1, 1}, Case{-1, 1, 1, 1}, Case{1, 6, 1, 1}, Case{1, 1, 11, 1}, Case{1, 1, 1, 2},
                           Case{1, -1, 1, 1}}) {
-        memories.MemMode[5] = static_cast<std::int16_t>(c.mode);
-        memories.MemSpeed[5] = static_cast<std::int16_t>(c.speed);
-        memories.MemShift[5] = static_cast<std::int16_t>(c.shift);
-        memories.MemMark[5] = static_cast<std::int16_t>(c.mark);
+        storeMemory(5, c.mode, c.speed, c.shift, c.mark);
         link.RecallMemory(5);
     }
     link.RecallMemory(16);

@@ -243,6 +243,15 @@ struct LinkWorld {
     FakeControls controls;
     FakeReceive receive{journal};
 
+    // Stores one memory: its indexes into the mode, speed, shift and mark lists.
+    void storeMemory(int slot, int mode, int speed, int shift, int mark) {
+        const auto at = static_cast<std::size_t>(slot);
+        memories.MemMode[at] = static_cast<std::int16_t>(mode);
+        memories.MemSpeed[at] = static_cast<std::int16_t>(speed);
+        memories.MemShift[at] = static_cast<std::int16_t>(shift);
+        memories.MemMark[at] = static_cast<std::int16_t>(mark);
+    }
+
     DeviceLink::Parts parts(SerialPort& port, Pacer& pacer, TerminalView& view, ReceiveSide& side) {
         return DeviceLink::Parts{options, main,  rx,   tables, memories, port,     statusTimer, infosTimer,
                                  pacer,   clock, view, panels, shell,    controls, side};

@@ -138,10 +138,7 @@ TEST_F(LinkOverPty, MemoryRecallLeavesAtLeast60msBetweenCharactersAndHoldsTextBa
     ASSERT_TRUE(runUntil([&] { return far.bytes().size() == 2; }, 2000));
     main.InFrame = false;  // no frame is coming from this far side
     tables.DeviceMode = 0;
-    memories.MemMode[2] = 1;   // BAUDOT
-    memories.MemSpeed[2] = 1;  // 50
-    memories.MemShift[2] = 3;  // 170
-    memories.MemMark[2] = 1;   // 2125
+    storeMemory(2, 1, 1, 3, 1);  // BAUDOT, 50, 170, 2125
     link.RecallMemory(2);
     ASSERT_TRUE(runUntil([&] { return far.bytes().size() == 19 && !receive.chunks.empty(); }, 3000));
 
@@ -293,10 +290,7 @@ TEST_F(LinkWithSimulator, OpeningSendsEThenHAndTheAnswerConnects) {
 
     // A memory recall steps the decoder, sets its values and the answer shows them.
     tables.DeviceMode = 6;
-    memories.MemMode[0] = 1;   // BAUDOT
-    memories.MemSpeed[0] = 4;  // 110
-    memories.MemShift[0] = 9;  // 850
-    memories.MemMark[0] = 0;   // 1750
+    storeMemory(0, 1, 4, 9, 0);  // BAUDOT, 110, 850, 1750
     realLink.RecallMemory(0);
     ASSERT_TRUE(runUntil([&] { return !shell.busy; }, 5000));
     EXPECT_EQ(simReceived(), "eh" + std::string(21, 'A') + "a1750c0850d0110h");
