@@ -55,7 +55,9 @@ public:
 
 class WindowTest : public ::testing::Test {
 protected:
-    void start(bool withSettings) {
+    // The terminal, not yet started, on a recording port that opens or fails to, with or without stored port
+    // settings; its message boxes are noted in `messages`.
+    void makeTerminal(bool withSettings, bool portOpens = true) {
         App();
         store.enter();
         if (withSettings) {
@@ -63,6 +65,7 @@ protected:
         }
         Terminal::Devices d;
         port = new test::FakePort(clock, journal);
+        port->openSucceeds = portOpens;
         d.port.reset(port);
         d.pacer = std::make_unique<test::FakePacer>(clock);
         d.synop = std::make_unique<MissingSynop>();
@@ -71,6 +74,9 @@ protected:
             messages.push_back(text);
             return MsgResult::Ok;
         });
+    }
+    void start(bool withSettings) {
+        makeTerminal(withSettings);
         running = term->start();
         w().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
@@ -178,20 +184,7 @@ TEST_F(WindowTest, OpeningAtStartSendsTheOpeningCommandAndAsksForStatus) {
 }
 
 TEST_F(WindowTest, FailedOpeningAtStartReportsAndEnds) {
-    App();
-    port = nullptr;
-    WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
-    Terminal::Devices d;
-    auto* p = new test::FakePort(clock, journal);
-    p->openSucceeds = false;
-    d.port.reset(p);
-    d.pacer = std::make_unique<test::FakePacer>(clock);
-    d.synop = std::make_unique<MissingSynop>();
-    term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
-    w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
-        messages.push_back(text);
-        return MsgResult::Ok;
-    });
+    makeTerminal(true, false);
     EXPECT_FALSE(term->start());
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], "Error: COM1 (/dev/ttyUSB0): No such file or directory");
