@@ -1,6 +1,8 @@
 #include "peripherals/synop/SynopFormat.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace q7400::synop {
 
@@ -49,70 +51,86 @@ std::string jsonString(const std::string& latin1) {
     return out + "\"";
 }
 
+namespace {
+
+// The text of an optional value, or nothing when it is missing.
+using Value = std::optional<std::string>;
+
+template <std::optional<int> Fields::*M>
+Value whole(const Fields& f) {
+    return f.*M ? Value(std::to_string(*(f.*M))) : std::nullopt;
+}
+
+template <std::optional<double> Fields::*M>
+Value tenths(const Fields& f) {
+    return f.*M ? Value(num1(*(f.*M))) : std::nullopt;
+}
+
+// One flat field: its name and its value as a JSON literal.
+struct Column {
+    const char* name;
+    Value (*value)(const Fields&);
+};
+
+const Column kColumns[] = {
+    {"station", [](const Fields& f) { return f.station.empty() ? Value() : Value(jsonString(f.station)); }},
+    {"day", whole<&Fields::day>},
+    {"hour", whole<&Fields::hour>},
+    {"wind_unit",
+     [](const Fields& f) {
+         const auto unit = f.windUnit();
+         return unit ? Value(jsonString(*unit)) : Value();
+     }},
+    {"lat", tenths<&Fields::lat>},
+    {"lon", tenths<&Fields::lon>},
+    {"ir", whole<&Fields::ir>},
+    {"ix", whole<&Fields::ix>},
+    {"h_code", whole<&Fields::hCode>},
+    {"VV_code", whole<&Fields::vvCode>},
+    {"N", whole<&Fields::n>},
+    {"dd", [](const Fields& f) { return f.ddVariable ? Value("\"variable\"") : whole<&Fields::dd>(f); }},
+    {"ff", whole<&Fields::ff>},
+    {"T", tenths<&Fields::t>},
+    {"Td", tenths<&Fields::td>},
+    {"P0", tenths<&Fields::p0>},
+    {"PPPP", tenths<&Fields::pppp>},
+    {"a", whole<&Fields::a>},
+    {"ppp", tenths<&Fields::ppp>},
+    {"RRR", [](const Fields& f) { return f.rrrTrace ? Value("\"trace\"") : tenths<&Fields::rrr>(f); }},
+    {"tR", whole<&Fields::tR>},
+    {"ww", whole<&Fields::ww>},
+    {"W1", whole<&Fields::w1>},
+    {"W2", whole<&Fields::w2>},
+    {"Nh", whole<&Fields::nh>},
+    {"CL", whole<&Fields::cl>},
+    {"CM", whole<&Fields::cm>},
+    {"CH", whole<&Fields::ch>},
+    {"Tx", tenths<&Fields::tx>},
+    {"Tn", tenths<&Fields::tn>},
+    {"SST", tenths<&Fields::sst>},
+    {"RH", whole<&Fields::rh>},
+};
+
+}  // namespace
+
 const std::vector<std::string>& fieldNames() {
-    static const std::vector<std::string> names = {
-        "station", "day", "hour", "wind_unit", "lat", "lon",  "ir", "ix",  "h_code", "VV_code", "N",
-        "dd",      "ff",  "T",    "Td",        "P0",  "PPPP", "a",  "ppp", "RRR",    "tR",      "ww",
-        "W1",      "W2",  "Nh",   "CL",        "CM",  "CH",   "Tx", "Tn",  "SST",    "RH"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const Column& c : kColumns) {
+            out.emplace_back(c.name);
+        }
+        return out;
+    }();
     return names;
 }
 
 std::vector<std::pair<std::string, std::string>> fieldList(const Fields& f) {
     std::vector<std::pair<std::string, std::string>> out;
-    auto i = [&](const char* n, const std::optional<int>& v) {
-        if (v) {
-            out.emplace_back(n, std::to_string(*v));
+    for (const Column& c : kColumns) {
+        if (Value v = c.value(f)) {
+            out.emplace_back(c.name, std::move(*v));
         }
-    };
-    auto d = [&](const char* n, const std::optional<double>& v) {
-        if (v) {
-            out.emplace_back(n, num1(*v));
-        }
-    };
-    if (!f.station.empty()) {
-        out.emplace_back("station", jsonString(f.station));
     }
-    i("day", f.day);
-    i("hour", f.hour);
-    if (auto u = f.windUnit()) {
-        out.emplace_back("wind_unit", jsonString(*u));
-    }
-    d("lat", f.lat);
-    d("lon", f.lon);
-    i("ir", f.ir);
-    i("ix", f.ix);
-    i("h_code", f.hCode);
-    i("VV_code", f.vvCode);
-    i("N", f.n);
-    if (f.ddVariable) {
-        out.emplace_back("dd", "\"variable\"");
-    } else {
-        i("dd", f.dd);
-    }
-    i("ff", f.ff);
-    d("T", f.t);
-    d("Td", f.td);
-    d("P0", f.p0);
-    d("PPPP", f.pppp);
-    i("a", f.a);
-    d("ppp", f.ppp);
-    if (f.rrrTrace) {
-        out.emplace_back("RRR", "\"trace\"");
-    } else {
-        d("RRR", f.rrr);
-    }
-    i("tR", f.tR);
-    i("ww", f.ww);
-    i("W1", f.w1);
-    i("W2", f.w2);
-    i("Nh", f.nh);
-    i("CL", f.cl);
-    i("CM", f.cm);
-    i("CH", f.ch);
-    d("Tx", f.tx);
-    d("Tn", f.tn);
-    d("SST", f.sst);
-    i("RH", f.rh);
     return out;
 }
 
