@@ -486,23 +486,25 @@ void ReceivePipeline::WriteHighlighted(std::string_view text, Colour colour) {
     log_.LogWrite(text);
 }
 
-std::string ReceivePipeline::separatorText(const char* words) const {
+// The time-stamped separator line with the message count, to the view and the log as the separator options
+// say; the log's copy ends with logEnd.
+void ReceivePipeline::writeSeparator(const char* words, const char* logEnd) {
     char count[32];
     std::snprintf(count, sizeof count, "%04" PRId64, static_cast<std::int64_t>(rec_.main.MessageCount));
-    return clock_.timeText() + " " + clock_.dateText() + " --------------------- " + words + " " + count;
+    const std::string s = clock_.timeText() + " " + clock_.dateText() + " --------------------- " + words + " " + count;
+    if (rec_.options.MesgBlocs[0] != 0) {
+        ui_.view.append("\n" + s, kGreen, false);
+    }
+    if (rec_.options.MesgBlocs[1] != 0) {
+        log_.LogWrite("\r\n" + s + logEnd);
+    }
 }
 
 void ReceivePipeline::WriteNewMsgBanner() {
     LogFileManager::Batch batch(log_);
     flushPlain();
     ++rec_.main.MessageCount;
-    const std::string s = separatorText("NEW MSG");
-    if (rec_.options.MesgBlocs[0] != 0) {
-        ui_.view.append("\n" + s, kGreen, false);
-    }
-    if (rec_.options.MesgBlocs[1] != 0) {
-        log_.LogWrite("\r\n" + s + "\r\n");
-    }
+    writeSeparator("NEW MSG", "\r\n");
 }
 
 void ReceivePipeline::WriteEndMsgBanner(bool countIt) {
@@ -511,13 +513,7 @@ void ReceivePipeline::WriteEndMsgBanner(bool countIt) {
     if (countIt) {
         ++rec_.main.MessageCount;
     }
-    const std::string s = separatorText("END MSG");
-    if (rec_.options.MesgBlocs[0] != 0) {
-        ui_.view.append("\n" + s, kGreen, false);
-    }
-    if (rec_.options.MesgBlocs[1] != 0) {
-        log_.LogWrite("\r\n" + s + "\r\n\r\n");
-    }
+    writeSeparator("END MSG", "\r\n\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------------------

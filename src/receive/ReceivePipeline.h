@@ -97,7 +97,7 @@ private:
     void convertInto(std::string_view raw, std::string& display);
     void handleText(std::string& raw, std::string& display);
     void releaseCollected();
-    std::string separatorText(const char* words) const;
+    void writeSeparator(const char* words, const char* logEnd);
 
     ReceiveRecords rec_;
     ReceiveUi ui_;
