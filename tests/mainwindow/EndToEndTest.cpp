@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "mainwindow/TempStore.h"
+#include "settings/TempStore.h"
 
 namespace q7400 {
 namespace {

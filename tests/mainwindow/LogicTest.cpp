@@ -12,9 +12,9 @@
 #include "mainwindow/Geometry.h"
 #include "mainwindow/Lifecycle.h"
 #include "mainwindow/MemoryTips.h"
-#include "mainwindow/TempStore.h"
 #include "mainwindow/ViewInteractions.h"
 #include "settings/Registry.h"
+#include "settings/TempStore.h"
 
 namespace q7400 {
 namespace {

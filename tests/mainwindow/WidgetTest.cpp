@@ -17,8 +17,8 @@
 
 #include "app/Terminal.h"
 #include "link/LinkFakes.h"
-#include "mainwindow/TempStore.h"
 #include "settings/Registry.h"
+#include "settings/TempStore.h"
 
 namespace q7400 {
 namespace {

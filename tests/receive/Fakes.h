@@ -27,6 +27,7 @@
 #include "settings/Clock.h"
 #include "settings/Common.h"
 #include "settings/Registry.h"
+#include "settings/TempStore.h"
 
 namespace q7400::test {
 
@@ -216,33 +217,11 @@ public:
 
 // A fresh temporary folder that is also the current directory and the settings store's home while it lives.
 class TempWorkspace {
-public:
-    TempWorkspace() {
-        char pattern[] = "/tmp/q7400-rx-XXXXXX";
-        dir = mkdtemp(pattern);
-        oldCwd = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-        const char* old = getenv("XDG_CONFIG_HOME");
-        oldXdg = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    }
-    ~TempWorkspace() {
-        std::filesystem::current_path(oldCwd);
-        if (oldXdg) {
-            setenv("XDG_CONFIG_HOME", oldXdg->c_str(), 1);
-        } else {
-            unsetenv("XDG_CONFIG_HOME");
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    TempWorkspace(const TempWorkspace&) = delete;
-    TempWorkspace& operator=(const TempWorkspace&) = delete;
-    std::filesystem::path dir;
+    TempStore store_;
 
-private:
-    std::filesystem::path oldCwd;
-    std::optional<std::string> oldXdg;
+public:
+    TempWorkspace() { store_.enter(); }
+    const std::filesystem::path dir{store_.dir()};
 };
 
 inline std::string readFile(const std::filesystem::path& p) {

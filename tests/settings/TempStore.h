@@ -15,7 +15,7 @@ namespace q7400::test {
 class TempStore {
 public:
     TempStore() {
-        char tmpl[] = "/tmp/q7400-mw-XXXXXX";
+        char tmpl[] = "/tmp/q7400-test-XXXXXX";
         const char* made = ::mkdtemp(tmpl);
         EXPECT_NE(made, nullptr);
         dir_ = made != nullptr ? made : "/tmp";
