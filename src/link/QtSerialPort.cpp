@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -256,8 +257,17 @@ std::string QtSerialPort::read(std::size_t maxBytes) {
     out.assign(held_, 0, fromHeld);
     held_.erase(0, fromHeld);
     if (out.size() < maxBytes && port_.isOpen()) {
-        const QByteArray more = port_.read(static_cast<qint64>(maxBytes - out.size()));
-        out.append(more.constData(), static_cast<std::size_t>(more.size()));
+        // Straight from the library's buffer into the result: only what is waiting, so a chunk of a few
+        // characters costs no buffer of the full read size.
+        const qint64 waiting = port_.bytesAvailable();
+        const std::size_t want =
+            std::min(maxBytes - out.size(), static_cast<std::size_t>(std::max<qint64>(waiting, 0)));
+        if (want > 0) {
+            const std::size_t at = out.size();
+            out.resize(at + want);
+            const qint64 got = port_.read(out.data() + at, static_cast<qint64>(want));
+            out.resize(at + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+        }
     }
     ++reads_;
     return out;

@@ -124,6 +124,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
                                {Q("Time"), QString(), Q("Elapsed from first connection"), 0, 10}},
                               cw, canvas_);
     statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    textPanel_ = statusBar_->panel(Q("Text"));
     QFont small = font();
     small.setPixelSize(qMax(9, scale_.toPixels(layout::kStatusBarHeight) - 6));
     statusBar_->setFont(small);
@@ -137,8 +138,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
 
     textPanelTimer_.setSingleShot(true);
     textPanelTimer_.setInterval(100);
-    connect(&textPanelTimer_, &QTimer::timeout, this,
-            [this] { statusBar_->setPanelText(Q("Text"), shownPanelText(text(Bar::Main, "Text"))); });
+    connect(&textPanelTimer_, &QTimer::timeout, this, [this] { textPanel_->setText(shownPanelText(textPanelText_)); });
 
     modSel_->raise();
     canvas_->resize(scale_.toPixels(layout::kWindowWidth - 15), scale_.toPixels(layout::kWindowHeight));
@@ -343,17 +343,22 @@ PanelBar* MainWindow::bar(Bar which) const {
 }
 
 void MainWindow::setText(Bar which, std::string_view key, std::string_view text) {
-    panelTexts_[{static_cast<int>(which), std::string(key)}] = std::string(text);
     if (which == Bar::Main && key == "Text") {
+        // Every received chunk: the text is kept in place (no map entry built) and drawn by the timer.
+        textPanelText_.assign(text);
         if (!textPanelTimer_.isActive()) {
             textPanelTimer_.start();
         }
         return;
     }
+    panelTexts_[{static_cast<int>(which), std::string(key)}] = std::string(text);
     bar(which)->setPanelText(latin1(key), shownPanelText(text));
 }
 
 std::string MainWindow::text(Bar which, std::string_view key) const {
+    if (which == Bar::Main && key == "Text") {
+        return textPanelText_;
+    }
     const auto it = panelTexts_.find({static_cast<int>(which), std::string(key)});
     return it == panelTexts_.end() ? std::string() : it->second;
 }
@@ -367,7 +372,7 @@ void MainWindow::setBarVisible(Bar which, bool visible) {
 }
 
 int MainWindow::textPanelWidth() const {
-    const QLabel* p = statusBar_->panel(Q("Text"));
+    const QLabel* p = textPanel_;
     const int w = p->width() > 0 ? p->width() : p->minimumWidth();
     return static_cast<int>(std::lround(scale_.toTwips(w) / static_cast<double>(layout::kCharWidth)));
 }

@@ -179,6 +179,8 @@ private:
     std::map<std::pair<int, std::string>, std::string> panelTexts_;
     // The "Text" panel changes with every received chunk; it is redrawn at most ten times a second.
     QTimer textPanelTimer_;
+    std::string textPanelText_;
+    QLabel* textPanel_ = nullptr;
     QMenu* actionsMenu_ = nullptr;
     int beeps_ = 0;
     bool busy_ = false;
