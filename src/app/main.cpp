@@ -13,11 +13,6 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_NO_GLIB")) {
         qputenv("QT_NO_GLIB", "1");
     }
-    // Each update of the view at line rate is a small region: sent in the X request stream it needs no round
-    // trip to the server, which the shared-memory path makes after every update (waking the X reader thread).
-    if (qEnvironmentVariableIsEmpty("QT_XCB_NO_MITSHM")) {
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Q7400"));
     QApplication::setDesktopFileName(QStringLiteral("q7400"));
