@@ -15,6 +15,8 @@ ROOT=$(cd "$HERE/../.." && pwd)
 SHARED=${Q7400_SHARED:-$ROOT/../shared}
 [ -d "$SHARED/bench" ] || SHARED=/work/shared
 BUILD=${Q7400_BENCH_BUILD:-$ROOT/build/bench-e2e}
+# The harness starts the peer from its own run folder: a relative build folder would name no program there.
+[[ $BUILD == /* ]] || BUILD=$PWD/$BUILD
 REPS=3
 MODES=fast,line
 PEERS=
