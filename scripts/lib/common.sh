@@ -28,7 +28,9 @@ q7400_install_deps() {
 q7400_jobs() { nproc 2>/dev/null || echo 2; }
 
 # Writes the demo's settings store: the terminal on COM1 at 4800,n,8,1, automatic log, time stamps and
-# message separators on screen and in the log, SYNOP decoding of BAUDOT text, PROM V7, and a few keywords.
+# message separators on screen and in the log, a beep on new messages (the BEL sent before ZCZC beeps
+# instead of showing, so ZCZC starts its line and opens a message), SYNOP decoding of BAUDOT text, PROM V7,
+# and a few keywords.
 q7400_demo_store() { # q7400_demo_store CONFIG_DIR
     local dir="$1/Tolvane Software"
     mkdir -p "$dir"
@@ -37,7 +39,7 @@ q7400_demo_store() { # q7400_demo_store CONFIG_DIR
         printf '"Settings"="4800,n,8,1"\r\n"CommPort"=dword:00000001\r\n"Handshaking"=dword:00000000\r\n'
         printf '"AutoLogst"=dword:00000001\r\n"AutoSynop"=dword:00000001\r\n"PromVers"=dword:00000001\r\n'
         printf '"STimeStamp"=dword:00000001\r\n"FTimeStamp"=dword:00000001\r\n'
-        printf '"SMesgBlocs"=dword:00000001\r\n"FMesgBlocs"=dword:00000001\r\n'
+        printf '"SMesgBlocs"=dword:00000001\r\n"FMesgBlocs"=dword:00000001\r\n"MesgBeeps"=dword:00000001\r\n'
         printf '"Xa"=dword:00002580\r\n"Ya"=dword:00000096\r\n'
         printf '"Keyword0"="WIND"\r\n"Keymode0"=dword:00000001\r\n"Keyword1"="GALE"\r\n"Keymode1"=dword:00000000\r\n'
         printf '"Keyword2"="AAXX"\r\n"Keymode2"=dword:00000002\r\n'

@@ -185,7 +185,8 @@ std::vector<std::string> BuiltinTraffic::Message(const std::string& mode) {
                 add(line, "\r\r\n");
             }
         }
-        add("NNNN", rng_.Chance(0.5) ? "\r\r\n\x03" : "\r\r\n");
+        add("NNNN",
+            rng_.Chance(0.5) ? "\r\r\n\x03\r\r\n" : "\r\r\n");  // a bulletin may end with ETX on a line of its own
     } else if (kind == 1) {
         // Ship reports.
         add("\aZCZC " + Digits(rng_.Between(1, 999), 3), "\r\r\n");
