@@ -17,6 +17,7 @@
 #include <string>
 
 #include "link/PortDevices.h"
+#include "settings/TempStore.h"
 
 namespace q7400::test {
 
@@ -47,18 +48,10 @@ inline void runFor(int ms) {
 
 class TempConfig {
 public:
-    TempConfig() {
-        char pattern[] = "/tmp/q7400-link-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
-        ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-        std::filesystem::create_directories(PortsFolder());
-    }
-    ~TempConfig() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    TempConfig() : dir_(store_.dir().string()) { std::filesystem::create_directories(PortsFolder()); }
     TempConfig(const TempConfig&) = delete;
     TempConfig& operator=(const TempConfig&) = delete;
+    // A scratch folder of the test's own (the settings folder lies inside it).
     const std::string& dir() const { return dir_; }
     // Points COMn at target.
     void link(const std::string& port, const std::string& target) const {
@@ -68,6 +61,7 @@ public:
     }
 
 private:
+    TempStore store_;
     std::string dir_;
 };
 
