@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "settings/Options.h"
 #include "settings/Registry.h"
 
 namespace q7400 {
@@ -556,12 +557,11 @@ void ReceivePipeline::BuildMarkerTable() {
 
     int n = 0;
     for (int d = 0; d < kUserKeywords; ++d) {
-        const std::string digit = std::to_string(d);
-        std::string v = ReadRegValue(kAppKey, "", "Keyword" + digit, std::string());
+        std::string v = ReadRegValue(kAppKey, "", KeywordValueName(d), std::string());
         if (v.empty()) {
             continue;
         }
-        const std::int32_t m = ReadRegValue(kAppKey, "", "Keymode" + digit, std::int32_t{0});
+        const std::int32_t m = ReadRegValue(kAppKey, "", KeymodeValueName(d), std::int32_t{0});
         k[static_cast<std::size_t>(kFirstUserEntry + n)] = MakeUserKeyword(std::move(v), m);
         ++n;
     }

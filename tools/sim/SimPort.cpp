@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "link/PortDevices.h"  // PortsFolder: the folder of the COMn links the terminal reads
+
 namespace q7400::sim {
 
 namespace {
@@ -63,18 +65,6 @@ std::string ReadLink(const std::string& path) {
 }
 
 }  // namespace
-
-std::string PortsFolder() {
-    std::string base;
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && *xdg != '\0') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::string(home != nullptr ? home : "") + "/.config";
-    }
-    return base + "/Tolvane Software/ports";
-}
 
 SimPort::~SimPort() {
     Unpublish();

@@ -7,9 +7,6 @@
 
 namespace q7400::sim {
 
-// "$XDG_CONFIG_HOME/Tolvane Software/ports" ($HOME/.config when XDG_CONFIG_HOME is unset or empty).
-std::string PortsFolder();
-
 class SimPort {
 public:
     ~SimPort();
