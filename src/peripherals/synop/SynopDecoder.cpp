@@ -456,6 +456,76 @@ bool readExtendedPosition(const std::string& lat, const std::string& lon, Fields
     return true;
 }
 
+// "99" and a sign no group has, four or five characters: a latitude group damaged past reading.
+bool isDamagedLatitude(const std::string& g) {
+    return (g.size() == 4 || g.size() == 5) && g[0] == '9' && g[1] == '9' &&
+           std::any_of(g.begin() + 2, g.end(),
+                       [](char c) { return !isFigure(c) && !std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// A damaged position group that could not be read may still pin its coordinate between two values: its
+// first five characters are read as figureReadings gives them, one character with no reading at all
+// standing for any figure, and every reading that fits the place counts. `quadrant` gets the one quadrant
+// (Qc) all longitude readings share, 0 when they differ; nothing is given when the readings span more
+// than ten degrees.
+std::optional<std::pair<int, int>> damagedCoordinate(const std::string& tok, bool longitude, int* quadrant) {
+    if (tok.size() < 5) {
+        return std::nullopt;
+    }
+    std::string readings[5];
+    int unknown = 0;
+    std::size_t combos = 1;
+    for (std::size_t i = 0; i < 5; ++i) {
+        readings[i] = figureReadings(tok[i]);
+        readings[i].erase(std::remove(readings[i].begin(), readings[i].end(), '/'), readings[i].end());
+        if (readings[i].empty()) {
+            readings[i] = "0123456789";
+            ++unknown;
+        }
+        combos *= readings[i].size();
+    }
+    if (unknown > 1 || combos > 1000) {
+        return std::nullopt;
+    }
+    int lo = 9999;
+    int hi = -1;
+    int qc = -1;
+    std::size_t idx[5] = {};
+    std::string g(5, '0');
+    for (std::size_t n = 0; n < combos; ++n) {
+        for (std::size_t i = 0; i < 5; ++i) {
+            g[i] = readings[i][idx[i]];
+        }
+        const int v = longitude ? numAt(g, 1, 4) : numAt(g, 2, 3);
+        const int q = g[0] - '0';
+        const bool fits =
+            longitude ? (q == 1 || q == 3 || q == 5 || q == 7) && v <= 1800 : g[0] == '9' && g[1] == '9' && v <= 900;
+        if (fits) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            qc = qc < 0 || qc == q ? q : 0;
+        }
+        for (std::size_t i = 5; i-- > 0;) {
+            if (++idx[i] < readings[i].size()) {
+                break;
+            }
+            idx[i] = 0;
+        }
+    }
+    if (hi < 0 || hi - lo > 100) {
+        return std::nullopt;
+    }
+    if (quadrant) {
+        *quadrant = qc;
+    }
+    return std::make_pair(lo, hi);
+}
+
+std::string coordinateWords(double v, bool longitude) {
+    const char* side = longitude ? (v < 0 ? "W" : "E") : (v < 0 ? "S" : "N");
+    return fmt1(v < 0 ? -v : v) + side;
+}
+
 // ---- section 1 ----
 
 int scoreIndicators(const std::string& g, bool asIs, Fields* f) {
@@ -955,6 +1025,36 @@ bool isNil(const std::string& t) {
     return upper(t) == "NIL";
 }
 
+// Narrows a ship position whose groups came damaged to the ranges the groups still allow. A longitude
+// range gives the quadrant, which also signs a latitude that was read; a latitude range needs the quadrant.
+void narrowDamagedPosition(Report& r, std::optional<std::size_t> latGroup, std::optional<std::size_t> lonGroup,
+                           int qc) {
+    Fields& f = r.fields;
+    auto between = [](double a, double b) { return std::make_pair(std::min(a, b), std::max(a, b)); };
+    if (lonGroup) {
+        int q = 0;
+        const auto range = damagedCoordinate(r.groups[*lonGroup].received, true, &q);
+        if (range && q) {
+            const double sign = q == 5 || q == 7 ? -1.0 : 1.0;
+            f.lonRange = between(sign * range->first / 10.0, sign * range->second / 10.0);
+            r.groups[*lonGroup].meaning = "longitude between " + coordinateWords(f.lonRange->first, true) + " and " +
+                                          coordinateWords(f.lonRange->second, true);
+            qc = q;
+            if (f.lat && (q == 3 || q == 5)) {
+                f.lat = -*f.lat;
+            }
+        }
+    }
+    if (latGroup && qc) {
+        if (const auto range = damagedCoordinate(r.groups[*latGroup].received, false, nullptr)) {
+            const double sign = qc == 3 || qc == 5 ? -1.0 : 1.0;
+            f.latRange = between(sign * range->first / 10.0, sign * range->second / 10.0);
+            r.groups[*latGroup].meaning = "latitude between " + coordinateWords(f.latRange->first, false) + " and " +
+                                          coordinateWords(f.latRange->second, false);
+        }
+    }
+}
+
 }  // namespace
 
 std::string figureReadings(char c) {
@@ -1088,11 +1188,14 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
         } else {
             // A position group is split only when two whole groups ran together: any other leftover would shift
             // every group after it.
+            std::optional<std::size_t> latDamaged, lonDamaged;  // indexes of damaged position groups
+            int qc = 0;                                         // the quadrant, when known
             if (!rd.atEnd() &&
                 ((rd.cur().size() > 5 && rd.cur().size() != 10) ||
                  !rd.read([&](const std::string& g, bool, bool apply) { return scoreLat(g, apply ? &f : nullptr); }, 0,
                           [&](const std::string&) { return "latitude " + fmt1(f.lat.value_or(0)); }))) {
                 rd.skip(0, GroupState::Undecodable);
+                latDamaged = r.groups.size() - 1;
             }
             if (!rd.atEnd() &&
                 ((rd.cur().size() > 5 && rd.cur().size() != 10) ||
@@ -1102,6 +1205,12 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
                                      (f.lat ? ", latitude " + fmt1(*f.lat) : "");
                           }))) {
                 rd.skip(0, GroupState::Undecodable);
+                lonDamaged = r.groups.size() - 1;
+            } else if (f.lon) {
+                qc = r.groups.back().text[0] - '0';
+            }
+            if (options_.repair) {
+                narrowDamagedPosition(r, latDamaged, lonDamaged, qc);
             }
         }
         if (s0.kind == ReportKind::Mobile) {
@@ -1128,7 +1237,11 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
     // "222Dsvs" cannot stand here: a group of that shape is read as indicators or wind.
     auto sectionMark = [](const std::string& t) { return t.size() == 3 && markerOf(t) != 0; };
     bool windLost = false;
-    if (!sectionMark(rd.cur())) {
+    // Every report gives iR and ix: "/////" in the indicator place is the wind group of a buoy without wind
+    // when a section-1 group follows it, and the indicator group was lost.
+    const bool indicatorsLost = rd.repair() && rd.cur() == "/////" && rd.peek(1) &&
+                                scoreSection1(*rd.peek(1), true, 0, f, nullptr, nullptr) >= 0;
+    if (!sectionMark(rd.cur()) && !indicatorsLost) {
         if (rd.read([&](const std::string& g, bool asIs,
                         bool apply) { return scoreIndicators(g, asIs, apply ? &f : nullptr); },
                     1,
@@ -1312,11 +1425,14 @@ bool SynopDecoder::isReport(const Report& report, const Section0& s0) {
     if (!f.day) {
         return false;
     }
-    // Found by shape: a position group must have been read, or be there with its readings listed.
+    // Found by shape: a position group must have been read, or be there with its readings listed, or
+    // narrowed to a range; a latitude group damaged past that needs section-1 values read after it.
     const bool ambiguousPosition = std::any_of(report.groups.begin(), report.groups.end(), [](const Group& g) {
         return g.section == 0 && !g.alternatives.empty();
     });
-    return s0.headerSeen || f.lat || f.lon || ambiguousPosition;
+    const bool damagedPosition = report.groups.size() > 2 && isDamagedLatitude(report.groups[2].received) &&
+                                 (report.haveWind || report.sectionOneGroups > 0);
+    return s0.headerSeen || f.lat || f.lon || f.latRange || f.lonRange || ambiguousPosition || damagedPosition;
 }
 
 bool looksLikeShipStart(const std::vector<std::string>& t, std::size_t i, bool repair) {
@@ -1340,7 +1456,7 @@ bool looksLikeShipStart(const std::vector<std::string>& t, std::size_t i, bool r
         }
         return score(g, nullptr) >= 0;
     };
-    return fits(t[i + 1], scoreYyggiw) && fits(t[i + 2], scoreLat);
+    return fits(t[i + 1], scoreYyggiw) && (fits(t[i + 2], scoreLat) || (repair && isDamagedLatitude(t[i + 2])));
 }
 
 bool looksLikeLandStart(const std::vector<std::string>& t, std::size_t i, bool) {

@@ -66,6 +66,20 @@ Value tenths(const Fields& f) {
     return f.*M ? Value(num1(*(f.*M))) : std::nullopt;
 }
 
+// A coordinate known only between two values: a JSON array of the lower and the upper.
+template <std::optional<std::pair<double, double>> Fields::*M>
+Value range(const Fields& f) {
+    if (!(f.*M)) {
+        return std::nullopt;
+    }
+    std::string v = "[";
+    v += num1((f.*M)->first);
+    v += ", ";
+    v += num1((f.*M)->second);
+    v += ']';
+    return v;
+}
+
 // One flat field: its name and its value as a JSON literal.
 struct Column {
     const char* name;
@@ -109,6 +123,8 @@ const Column kColumns[] = {
     {"Tn", tenths<&Fields::tn>},
     {"SST", tenths<&Fields::sst>},
     {"RH", whole<&Fields::rh>},
+    {"lat_range", range<&Fields::latRange>},
+    {"lon_range", range<&Fields::lonRange>},
 };
 
 }  // namespace
@@ -192,7 +208,11 @@ std::string toCsvRow(const Report& r) {
         std::string v;
         for (const auto& [name, value] : list) {
             if (name == n) {
-                v = value.size() >= 2 && value.front() == '"' ? value.substr(1, value.size() - 2) : value;
+                const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '[');
+                v = quoted ? value.substr(1, value.size() - 2) : value;
+                if (const auto comma = v.find(", "); value.front() == '[' && comma != std::string::npos) {
+                    v.replace(comma, 2, " to ");  // a range: "80.6 to 86.6"
+                }
             }
         }
         if (n == "station" && r.nil) {

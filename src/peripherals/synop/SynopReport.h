@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace q7400::synop {
@@ -33,6 +34,9 @@ struct Fields {
     std::optional<int> day, hour;
     std::optional<int> iw;
     std::optional<double> lat, lon;  // degrees, south and west negative
+    // Where a damaged position group still pins its coordinate between two values (degrees, signed like
+    // lat and lon, lower first); set only when the coordinate itself could not be read.
+    std::optional<std::pair<double, double>> latRange, lonRange;
     std::optional<int> ir, ix, hCode, vvCode, n;
     std::optional<int> dd;  // degrees, 0 calm
     bool ddVariable = false;

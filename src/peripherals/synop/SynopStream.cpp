@@ -2,12 +2,26 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace q7400::synop {
 
 namespace {
 
 const std::string kEnd = "=";  // stands for an end-of-report sign in the token list
+// An end sign glued to a damaged group ("992!;"): it may be one more damaged character (the sign shares
+// its code with a figure one bit away).
+const std::string kDoubtfulEnd = "=?";
+
+bool isEnd(const std::string& t) {
+    return t == kEnd || t == kDoubtfulEnd;
+}
+
+// A word with a sign no group or plain word has: a group damaged on the air.
+bool isDamaged(const std::string& w) {
+    return std::any_of(w.begin(), w.end(),
+                       [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '/'; });
+}
 
 std::string upper(std::string s) {
     for (char& c : s) {
@@ -90,30 +104,33 @@ void SynopStream::forceDecode() {
 void SynopStream::processLine(const std::string& line) {
     std::vector<std::string> toks;
     std::string word;
+    // Ends the word being collected; true when it was a damaged group, so that an end sign glued to it is
+    // doubtful.
     auto endWord = [&] {
         if (word.empty()) {
-            return;
+            return false;
         }
         std::size_t ends = 0;
         while (!word.empty() && word.back() == ';') {
             word.pop_back();
             ++ends;
         }
+        const bool damaged = isDamaged(word);
         if (!word.empty() && !(word.front() == '<' && word.back() == '>')) {
             toks.push_back(word.substr(0, kMaxToken));
         }
         if (ends) {
-            toks.push_back(kEnd);
+            toks.push_back(damaged && ends == 1 ? kDoubtfulEnd : kEnd);
         }
         word.clear();
+        return damaged && !ends;
     };
     for (char c : line) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= ' ' || u == 0x7F) {
             endWord();
         } else if (c == '=') {
-            endWord();
-            toks.push_back(kEnd);
+            toks.push_back(endWord() ? kDoubtfulEnd : kEnd);
         } else {
             word.push_back(c);
         }
@@ -122,7 +139,7 @@ void SynopStream::processLine(const std::string& line) {
 
     std::vector<std::string> words;
     for (const auto& t : toks) {
-        if (t != kEnd) {
+        if (!isEnd(t)) {
             words.push_back(t);
         }
     }
@@ -150,7 +167,7 @@ void SynopStream::processLine(const std::string& line) {
 
 bool SynopStream::startsNewReport(const std::vector<std::string>& toks, std::size_t i) const {
     std::vector<std::string> ahead;
-    for (std::size_t k = i; k < toks.size() && ahead.size() < 4 && toks[k] != kEnd; ++k) {
+    for (std::size_t k = i; k < toks.size() && ahead.size() < 4 && !isEnd(toks[k]); ++k) {
         ahead.push_back(toks[k]);
     }
     if (ahead.size() >= 2 && upper(ahead[1]) == "NIL" && ahead[0].size() >= 3) {
@@ -172,13 +189,21 @@ bool SynopStream::startsNewReport(const std::vector<std::string>& toks, std::siz
 
 void SynopStream::open(ReportKind kind, bool header) {
     open_ = true;
+    doubtfulEnd_ = false;
     s0_ = Section0{kind, kind == ReportKind::Land && header ? yyggiw_ : std::string(), header};
     report_.clear();
 }
 
 void SynopStream::handle(const std::vector<std::string>& toks, std::size_t i) {
     const std::string& tok = toks[i];
-    if (tok == kEnd) {
+    if (tok == kDoubtfulEnd && open_ && s0_.kind != ReportKind::Land && report_.size() < 4 &&
+        upper(report_.back()) != "NIL") {
+        // A ship report cannot end before its position is complete: the sign is taken for one more damaged
+        // character, unless a new report starts next.
+        doubtfulEnd_ = true;
+        return;
+    }
+    if (isEnd(tok)) {
         endsSeen_ = true;
         if (open_) {
             emitReport();
@@ -203,8 +228,10 @@ void SynopStream::handle(const std::vector<std::string>& toks, std::size_t i) {
     }
     if (open_) {
         const bool lineStart = i == 0;
-        // Where the bulletin closes its reports with end signs, a report runs to its end sign.
-        if (endsSeen_ || !(lineStart && report_.size() >= 3 && startsNewReport(toks, i))) {
+        const bool afterDoubtfulEnd = std::exchange(doubtfulEnd_, false);
+        if (afterDoubtfulEnd ? !startsNewReport(toks, i)
+                             // Where the bulletin closes its reports with end signs, a report runs to its end sign.
+                             : endsSeen_ || !(lineStart && report_.size() >= 3 && startsNewReport(toks, i))) {
             report_.push_back(tok);
             if (report_.size() >= kMaxReportGroups) {
                 emitReport();

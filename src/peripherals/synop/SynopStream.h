@@ -57,6 +57,7 @@ private:
     bool expectTime_ = false;
     bool endsSeen_ = false;  // this bulletin ends its reports with "=" or ";"
     bool open_ = false;
+    bool doubtfulEnd_ = false;  // a doubtful end sign came in section 0 of the open ship report
     Section0 s0_;
     std::vector<std::string> report_;
     std::vector<std::string> hunt_;

@@ -198,15 +198,33 @@ std::string temperatureWords(const Fields& f) {
            "C";
 }
 
+namespace {
+
+std::string coordinate(double v, const char* positive, const char* negative) {
+    return fmt("%.1f", v < 0 ? -v : v) + (v < 0 ? negative : positive);
+}
+
+// "58.5N", or "58.2-58.6N" for a coordinate known only between two values.
+std::string coordinateWords(const std::optional<double>& v, const std::optional<std::pair<double, double>>& range,
+                            const char* positive, const char* negative) {
+    if (v) {
+        return coordinate(*v, positive, negative);
+    }
+    if (range) {
+        const bool south = range->second < 0;
+        const double a = south ? range->second : range->first;
+        const double b = south ? range->first : range->second;
+        return fmt("%.1f-", a < 0 ? -a : a) + coordinate(b, positive, negative);
+    }
+    return {};
+}
+
+}  // namespace
+
 std::string positionWords(const Fields& f) {
-    std::string s;
-    if (f.lat) {
-        s = fmt("%.1f", *f.lat < 0 ? -*f.lat : *f.lat) + (*f.lat < 0 ? "S" : "N");
-    }
-    if (f.lon) {
-        s += std::string(s.empty() ? "" : " ") + fmt("%.1f", *f.lon < 0 ? -*f.lon : *f.lon) + (*f.lon < 0 ? "W" : "E");
-    }
-    return s;
+    const std::string lat = coordinateWords(f.lat, f.latRange, "N", "S");
+    const std::string lon = coordinateWords(f.lon, f.lonRange, "E", "W");
+    return lat + (lat.empty() || lon.empty() ? "" : " ") + lon;
 }
 
 }  // namespace q7400::synop

@@ -3,11 +3,14 @@
 // reports measures repair against strict reading; text that is not a report gives none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -117,44 +120,92 @@ TEST_F(SynopCorpus, GarbledRttyShipReports) {
         }
     }
     ASSERT_FALSE(block.empty());
-    // The eight ship reports of the capture, by the call sign each begins with.
-    const std::set<std::string> ships = {"13661", "64522", "26555", "25617", "13660", "44551", "62680", "64527"};
+    // The eight ship reports of the capture and the position each still gives, read by hand from the
+    // received characters: a coordinate is whole ("27.6"), narrowed to a range where a damaged figure
+    // leaves several readings ("[80.6, 86.6]": "998#6" reads 80.6, 85.6 or 86.6), or lost ("" when the
+    // characters never came: "992!;" lost its longitude and half its latitude).
+    struct Ship {
+        const char* station;
+        const char* lat;
+        const char* lon;
+    };
+    const Ship ships[] = {
+        {"13661", "27.6", "-21.6"},          {"64522", "59.1", "-34.7"}, {"26555", "[80.6, 86.6]", "-26.9"},
+        {"25617", "86.7", "[173.0, 173.9]"}, {"13660", "", ""},          {"44551", "37.6", "-37.8"},
+        {"62680", "[58.2, 58.6]", "-26.5"},  {"64527", "59.3", "-48.3"},
+    };
+    auto coordinate = [](const std::map<std::string, std::string>& m, const std::string& name) {
+        for (const std::string& key : {name, name + "_range"}) {
+            if (m.count(key)) {
+                return m.at(key);
+            }
+        }
+        return std::string();
+    };
     for (bool repair : {true, false}) {
         StreamOptions o;
         o.repair = repair;
         const auto got = decodeText(block, o);
         int timed = 0;
-        int fullPosition = 0;
-        int partPosition = 0;
+        int whole = 0;
+        int narrowed = 0;
         for (const auto& r : got) {
-            EXPECT_TRUE(ships.count(r.fields.station)) << "not a report of the capture: " << r.received;
+            const auto* ship = std::find_if(std::begin(ships), std::end(ships),
+                                            [&](const Ship& s) { return r.fields.station == s.station; });
+            ASSERT_NE(ship, std::end(ships)) << "not a report of the capture: " << r.received;
             EXPECT_EQ(r.kind, ReportKind::Ship);
             if (r.fields.day == 16 && r.fields.hour == 12 && r.fields.iw == 3) {
                 ++timed;
             }
+            const auto m = fieldMap(r);
+            const std::string lat = coordinate(m, "lat");
+            const std::string lon = coordinate(m, "lon");
             if (r.fields.lat && r.fields.lon) {
-                ++fullPosition;
-            } else if (r.fields.lat || r.fields.lon) {
-                ++partPosition;
+                ++whole;
+            } else if ((r.fields.lat || r.fields.latRange) && (r.fields.lon || r.fields.lonRange)) {
+                ++narrowed;
+            }
+            if (repair) {
+                EXPECT_EQ(lat, ship->lat) << r.received;
+                EXPECT_EQ(lon, ship->lon) << r.received;
+            } else {
+                // Strict reading never narrows: what it gives is read as received.
+                EXPECT_TRUE(lat.empty() || lat == ship->lat) << r.received;
+                EXPECT_TRUE(lon.empty() || lon == ship->lon) << r.received;
+                EXPECT_FALSE(r.fields.latRange || r.fields.lonRange) << r.received;
             }
         }
         const std::string mode = repair ? "repair" : "strict";
-        std::cout << "[rtty] " << mode << ": " << got.size() << " of " << ships.size()
-                  << " ship reports found, station and time right in " << timed << ", position whole in "
-                  << fullPosition << ", one coordinate in " << partPosition << "\n";
+        std::cout << "[rtty] " << mode << ": " << got.size() << " of " << std::size(ships)
+                  << " ship reports found, station and time right in " << timed << ", position whole in " << whole
+                  << ", narrowed to a range in " << narrowed << "\n";
         RecordProperty("rtty_found_" + mode, static_cast<int>(got.size()));
-        RecordProperty("rtty_position_" + mode, fullPosition);
+        RecordProperty("rtty_position_" + mode, whole);
         EXPECT_EQ(timed, static_cast<int>(got.size()));
         if (repair) {
-            // "13660 16123 992!;" lost its position and the rest of its groups: seven can be found.
-            EXPECT_GE(got.size(), 7u);
-            EXPECT_GE(fullPosition, 4);
-            EXPECT_EQ(fullPosition + partPosition, static_cast<int>(got.size()));
+            EXPECT_EQ(got.size(), std::size(ships));
         }
     }
 }
 
 // ---- generated radio damage ----
+
+// True when `key` is a coordinate range ("lat_range": "[80.6, 86.6]") and the clean report's value of
+// that coordinate lies in it: not a value read, but not a false one either.
+bool rangeHolds(const std::map<std::string, std::string>& want, const std::string& key, const std::string& range) {
+    const std::string suffix = "_range";
+    if (key.size() <= suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    const auto it = want.find(key.substr(0, key.size() - suffix.size()));
+    double lo = 0;
+    double hi = 0;
+    if (it == want.end() || std::sscanf(range.c_str(), "[%lf, %lf]", &lo, &hi) != 2) {
+        return false;
+    }
+    const double v = std::stod(it->second);
+    return v >= lo - 1e-9 && v <= hi + 1e-9;
+}
 
 // Deterministic generator (same figures on every machine).
 struct Rng {
@@ -238,6 +289,7 @@ struct Tally {
     long right = 0;  // of those, found again with the same value
     long wrong = 0;  // values given that differ from the undamaged decode (or were not there)
     long reports = 0;
+    long ranges = 0;  // damaged coordinates narrowed to a range that holds the true value
 };
 
 TEST_F(SynopCorpus, RepairAgainstStrictOnGeneratedDamage) {
@@ -279,6 +331,10 @@ TEST_F(SynopCorpus, RepairAgainstStrictOnGeneratedDamage) {
                     tt.clean += static_cast<long>(want.size());
                     for (const auto& r : got) {
                         for (const auto& [k, v] : fieldMap(r)) {
+                            if (rangeHolds(want, k, v)) {
+                                ++tt.ranges;
+                                continue;  // a damaged coordinate narrowed to a range that holds the true value
+                            }
                             auto it = want.find(k);
                             if (it != want.end() && it->second == v && &r == &got.front()) {
                                 ++tt.right;
@@ -301,7 +357,11 @@ TEST_F(SynopCorpus, RepairAgainstStrictOnGeneratedDamage) {
                   << 100 * falseShare(t[0]) << "% of values given);  strict: " << std::setprecision(1)
                   << 100.0 * t[1].right / t[1].clean << "% right, " << std::setprecision(3)
                   << double(t[1].wrong) / t[1].reports << " false/report (" << std::setprecision(2)
-                  << 100 * falseShare(t[1]) << "%)\n";
+                  << 100 * falseShare(t[1]) << "%)";
+        if (t[0].ranges) {
+            std::cout << "; repair narrowed " << t[0].ranges << " damaged coordinates to a range holding the value";
+        }
+        std::cout << "\n";
         RecordProperty(std::string("damage_repair_right_permille_") + std::to_string(&kind - kinds),
                        static_cast<int>(1000 * t[0].right / t[0].clean));
         EXPECT_GE(t[0].right, t[1].right) << kind.name;

@@ -16,6 +16,10 @@ struct FieldCase {
     std::vector<std::string> absent;            // fields that must be missing
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.text;
+}
+
 class SynopFieldTest : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(SynopFieldTest, ReadsValues) {
@@ -120,6 +124,38 @@ const FieldCase kFieldCases[] = {
      true,
      {{"lat", "59.2"}, {"T", "8.4"}, {"Td", "2.8"}, {"PPPP", "996.7"}},
      {"lon", "N", "dd", "ff", "ix"}},
+    // Damaged ship positions: a coordinate that cannot be read is narrowed to the range its readings allow.
+    {"DamagedLatitudeNarrowedToARange",
+     "BBXX 26555 16123 998#6 70269 46/// ///// 40168 52008=",
+     true,
+     {{"lat_range", "[80.6, 86.6]"}, {"lon", "-26.9"}},
+     {"lat"}},
+    {"UnreadableTenthsAndTheQuadrantSignsTheLatitude",
+     "BBXX ABCD 16123 99276 3021! 46/// ///// 40168=",
+     true,
+     {{"lat", "-27.6"}, {"lon_range", "[21.0, 21.9]"}},
+     {"lon"}},
+    {"SouthernLatitudeRange",
+     "BBXX ABCD 16123 992#6 50216 46/// ///// 40168=",
+     true,
+     {{"lat_range", "[-26.6, -20.6]"}, {"lon", "-21.6"}},
+     {"lat"}},
+    {"TwoUnreadableFiguresGiveNoRange",
+     "BBXX ABCD 16123 99!!6 70216 46/// ///// 40168=",
+     true,
+     {{"lon", "-21.6"}},
+     {"lat", "lat_range"}},
+    {"QuadrantInDoubtGivesNoLongitudeRange",
+     "BBXX ABCD 16123 99276 '0216 46/// ///// 40168=",
+     true,
+     {{"lat", "27.6"}},
+     {"lon", "lon_range"}},
+    {"StrictGivesNoRange", "BBXX 26555 16123 998#6 70269 46/// ///// 40168=", false, {{"lon", "-26.9"}}, {"lat_range"}},
+    {"BuoyWithoutIndicatorGroup",
+     "BBXX 13660 16123 99276 70216 ///// 40222 52017=",
+     true,
+     {{"PPPP", "1022.2"}, {"a", "2"}, {"ppp", "1.7"}},
+     {"N", "dd", "ff", "ix"}},
     // Repairs of radio damage.
     {"LettersForFiguresAfterLostShift",
      "AAXX 11184 08495 12575 72512 QPQWQ 20098=",

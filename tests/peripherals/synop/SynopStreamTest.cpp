@@ -43,6 +43,10 @@ struct FindCase {
     std::vector<std::string> stations;  // in order found
 };
 
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SynopFindTest : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(SynopFindTest, FindsReports) {
@@ -71,6 +75,13 @@ const FindCase kFindCases[] = {
      {"BSH03", "BSH05"}},
     {"MissedAaxxLineFoundByShape", "08495 12575 72512 10171 20128 30242 40250 57005 60002\n", {"08495"}},
     {"ReportStartsInMidLineAfterText", "RECEIVED AT 1830 BBXX DGEN 20004 99547 10078 41/96 22215 10085=\n", {"DGEN"}},
+    {"EndSignGluedToADamagedShipPositionIsDoubtful",
+     "13661 16123 99276 70216 46///\n///// 40206 52011;\n13660 16123 992!;\n).'/ ///// 40222 52&17\n52\"// 08)02;\n"
+     "44551 16123 99376 70378 46//.\n///// 40185 52022;\n",
+     {"13661", "13660", "44551"}},
+    {"DoubtfulEndStillEndsBeforeANewReport",
+     "BBXX\nABCD 16123 992!;\nEFGH 16123 99276 70216 46/// ///// 40206;\n",
+     {"ABCD", "EFGH"}},
     {"NilReports", "AAXX 26034\n04425 NIL=\n04432 NIL=\n", {"04425", "04432"}},
     {"SectionLinesAreNotNewReports",
      "AAXX 31001\n78310 01470 70303 10250 20214 30094 40104\n333 10320 20240 31/// 54416\n"
