@@ -1201,8 +1201,9 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
                 ((rd.cur().size() > 5 && rd.cur().size() != 10) ||
                  !rd.read([&](const std::string& g, bool, bool apply) { return scoreLon(g, apply ? &f : nullptr); }, 0,
                           [&](const std::string&) {
-                              return "longitude " + fmt1(f.lon.value_or(0)) +
-                                     (f.lat ? ", latitude " + fmt1(*f.lat) : "");
+                              // The quadrant gives the latitude its side only now.
+                              return "longitude " + coordinateWords(f.lon.value_or(0), true) +
+                                     (f.lat ? ", latitude " + coordinateWords(*f.lat, false) : "");
                           }))) {
                 rd.skip(0, GroupState::Undecodable);
                 lonDamaged = r.groups.size() - 1;

@@ -36,8 +36,9 @@ SynopWindow::SynopWindow() : QWidget(nullptr, Qt::Window) {
     setWindowTitle(QStringLiteral("SYNOP decoder"));
     list_ = new QTableWidget(0, 10, this);
     list_->setObjectName(QStringLiteral("reports"));
-    list_->setHorizontalHeaderLabels({"Received", "Station / ship", "Day / hour", "Wind", "T / Td", "Pressure",
-                                      "Visibility", "Weather", "Cloud", "Position"});
+    // A ship's position stands next to its call sign and time, where it is seen without scrolling.
+    list_->setHorizontalHeaderLabels({"Received", "Station / ship", "Day / hour", "Position", "Wind", "T / Td",
+                                      "Pressure", "Visibility", "Weather", "Cloud"});
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->verticalHeader()->hide();
@@ -88,13 +89,13 @@ void SynopWindow::addReport(Report report, const QDateTime& received) {
     const QStringList cells = {received.toUTC().toString(QStringLiteral("HH:mm:ss")),
                                l1(f.station) + (report.nil ? QStringLiteral(" NIL") : QString()),
                                dayHour,
+                               l1(positionWords(f)),
                                l1(windWords(f)),
                                l1(temperatureWords(f)),
                                l1(pressureWords(f)),
                                l1(visibilityWords(f)),
                                l1(weatherWords(f)),
-                               l1(cloudWords(f)),
-                               l1(positionWords(f))};
+                               l1(cloudWords(f))};
     list_->insertRow(0);
     for (int c = 0; c < cells.size(); ++c) {
         list_->setItem(0, c, item(cells[c]));

@@ -84,10 +84,10 @@ TEST(NimbrelCtl, LoadsAnswersAndDecodesFedText) {
     ASSERT_EQ(reports->rowCount(), 2);
     // Newest first, values in words and units.
     EXPECT_EQ(reports->item(0, 1)->text(), "08495");
-    EXPECT_EQ(reports->item(0, 3)->text(), QString::fromUtf8("250° 12 KT"));
+    EXPECT_EQ(reports->item(0, 4)->text(), QString::fromUtf8("250° 12 KT"));
     EXPECT_EQ(reports->item(1, 1)->text(), "DGEN");
-    EXPECT_EQ(reports->item(1, 9)->text(), "54.7N 7.8E");
-    EXPECT_EQ(reports->item(1, 7)->text(), "fog patches");
+    EXPECT_EQ(reports->item(1, 3)->text(), "54.7N 7.8E");
+    EXPECT_EQ(reports->item(1, 8)->text(), "fog patches");
     // The detail pane marks the repaired groups beside what was received.
     reports->setCurrentCell(0, 0);
     QStringList states;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "peripherals/synop/SynopTestUtil.h"
+#include "peripherals/synop/SynopWords.h"
 
 namespace q7400::synop::test {
 namespace {
@@ -189,6 +190,21 @@ const FieldCase kFieldCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SynopFieldTest, ::testing::ValuesIn(kFieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SynopDecoder, PositionInWordsShowsARangeWhereACoordinateIsNarrowed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"BBXX ABCD 16123 99276 70216 46/// ///// 40168=", "27.6N 21.6W"},
+        {"BBXX ABCD 16123 998#6 70269 46/// ///// 40168=", "80.6-86.6N 26.9W"},
+        {"BBXX ABCD 16123 992#6 50216 46/// ///// 40168=", "20.6-26.6S 21.6W"},
+        {"BBXX ABCD 16123 99276 3021! 46/// ///// 40168=", "27.6S 21.0-21.9E"},
+        {"BBXX ABCD 16123 99!!6 70216 46/// ///// 40168=", "21.6W"},
+    };
+    for (const auto& [text, words] : cases) {
+        const auto reports = decodeText(text);
+        ASSERT_EQ(reports.size(), 1u) << text;
+        EXPECT_EQ(positionWords(reports[0].fields), words) << text;
+    }
+}
 
 TEST(SynopDecoder, MarksRepairedAndUndecodableGroupsInPlace) {
     const auto r = decodeText("AAXX 11184 08495 12575 72512 10171 2012# EPPQP X#Z!& 57005=");
