@@ -747,6 +747,10 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
             if (!fieldOk(g, 1, 3) || (g[4] != '/' && tr < 0)) {
                 return -1;
             }
+            // iR 2 to 4: no precipitation group in section 1, so a repair cannot make one.
+            if (!asIs && cur.ir && *cur.ir >= 2) {
+                return -1;
+            }
             if (f) {
                 if (rrr == 990) {
                     f->rrrTrace = true;
