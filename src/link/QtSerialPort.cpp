@@ -39,6 +39,17 @@ QtSerialPort::QtSerialPort(std::string portPrefix, QObject* parent)
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialPort::onError);
     second_.setInterval(1000);
     connect(&second_, &QTimer::timeout, this, &QtSerialPort::onSecond);
+    readRest_.setSingleShot(true);
+    readRest_.setInterval(readPauseMs_);
+    connect(&readRest_, &QTimer::timeout, this, &QtSerialPort::resumeReading);
+}
+
+void QtSerialPort::setReadPauseMs(int ms) {
+    readPauseMs_ = std::max(ms, 0);
+    readRest_.setInterval(readPauseMs_);
+    if (readPauseMs_ == 0 && readResting_) {
+        resumeReading();
+    }
 }
 
 QtSerialPort::~QtSerialPort() {
@@ -225,6 +236,9 @@ void QtSerialPort::close() {
 
 void QtSerialPort::closeDevice() {
     second_.stop();
+    readRest_.stop();
+    readResting_ = false;
+    readNotifier_ = nullptr;
     if (port_.isOpen()) {
         port_.close();
     }
@@ -341,6 +355,49 @@ void QtSerialPort::onReadyRead() {
         return;
     }
     deliverReceive();
+    restReading();
+}
+
+QSocketNotifier* QtSerialPort::readNotifier() {
+    const auto fd = static_cast<qintptr>(port_.handle());
+    if (readNotifier_.isNull() || readNotifier_->socket() != fd) {
+        // The serial library watches the open device with a read notifier of its own, a child of the port.
+        readNotifier_ = nullptr;
+        const auto children = port_.findChildren<QSocketNotifier*>(Qt::FindDirectChildrenOnly);
+        for (QSocketNotifier* n : children) {
+            if (n->type() == QSocketNotifier::Read && n->socket() == fd) {
+                readNotifier_ = n;
+                break;
+            }
+        }
+    }
+    return readNotifier_.data();
+}
+
+void QtSerialPort::restReading() {
+    if (readPauseMs_ == 0 || readResting_ || losing_ || !port_.isOpen()) {
+        return;
+    }
+    QSocketNotifier* notifier = readNotifier();
+    if (notifier == nullptr || !notifier->isEnabled()) {
+        return;  // not found, or switched off by the library itself (after a hang-up): left alone
+    }
+    // What arrives meanwhile stays in the driver and is read in one piece when the rest ends.
+    notifier->setEnabled(false);
+    readResting_ = true;
+    readRest_.start();
+}
+
+void QtSerialPort::resumeReading() {
+    readRest_.stop();
+    if (!readResting_) {
+        return;
+    }
+    readResting_ = false;
+    if (port_.isOpen() && !readNotifier_.isNull()) {
+        // Input (or a hang-up) waiting in the driver makes the notifier fire on the next turn of the event loop.
+        readNotifier_->setEnabled(true);
+    }
 }
 
 void QtSerialPort::deliverReceive() {

@@ -1,10 +1,13 @@
 // The serial port on QSerialPort: maps "COM"n to a device, applies the settings string and the four flow
 // controls, hands received bytes and line errors to the link as serial events, and closes cleanly (once) when
-// the device vanishes while open.
+// the device vanishes while open. While input flows, the driver is read at most every readPauseMs, so a paced
+// line costs a few wake-ups a second rather than one per burst of characters.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdint>
@@ -56,6 +59,12 @@ public:
     // A device named on the command line: the port opens it whatever its number maps to ("" for none).
     void setDeviceOverride(std::string path) { deviceOverride_ = std::move(path); }
 
+    // How long reading rests after each delivery of received input (0: input is read as soon as it arrives).
+    // Input arriving meanwhile waits in the driver and is taken in one piece at the end of the rest; the first
+    // character after a quiet spell is read at once.
+    void setReadPauseMs(int ms);
+    int readPauseMs() const { return readPauseMs_; }
+
     // The device path of the open port ("" while closed).
     const std::string& openDevice() const { return openPath_; }
 
@@ -68,6 +77,10 @@ public:
     };
     static bool ParseSettings(std::string_view text, LineSettings& out, std::string& error);
 
+    // At 4800 baud about 19 characters arrive in this time; a typed key's echo still shows well within a tenth of
+    // a second.
+    static constexpr int kDefaultReadPauseMs = 40;
+
 private:
     bool applyLineSettings(std::string& error);
     bool applyFlowControl(std::string& error);
@@ -76,6 +89,9 @@ private:
     void onSecond();
     void pollErrorCounts();
     void deliverReceive();
+    void restReading();
+    void resumeReading();
+    QSocketNotifier* readNotifier();
     void closeDevice();
     void raise(int event);
     void lose(const std::string& reason);
@@ -85,6 +101,10 @@ private:
     std::string deviceOverride_;
     QSerialPort port_;
     QTimer second_;
+    QTimer readRest_;
+    QPointer<QSocketNotifier> readNotifier_;  // the serial library's own read notification for the open device
+    int readPauseMs_ = kDefaultReadPauseMs;
+    bool readResting_ = false;  // the read notification is off until readRest_ ends
     SerialEvents* sink_ = nullptr;
     CountSource countSource_;
     std::string prefix_;

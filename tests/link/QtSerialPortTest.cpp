@@ -36,11 +36,13 @@ public:
     std::vector<int> events;
     std::vector<std::string> losses;
     std::string received;
-    bool readOnReceive = true;  // false: leave the input waiting, as the link does during a command sequence
+    std::vector<std::string> chunks;  // what each receive event took
+    bool readOnReceive = true;        // false: leave the input waiting, as the link does during a command sequence
     void OnComm(int event) override {
         events.push_back(event);
         if (event == kCommEvReceive && readOnReceive) {
-            received += port_.read(4096);
+            chunks.push_back(port_.read(4096));
+            received += chunks.back();
         }
     }
     void OnPortLost(std::string_view reason) override {
@@ -344,6 +346,68 @@ TEST_F(SerialAdapterTest, HangUpIsReportedOnceNothingIsLostAndTheProcessGoesIdle
     EXPECT_LT(used, 300'000);
     EXPECT_EQ(sink.losses.size(), 1U);
     EXPECT_NE(sink.losses[0].find(real), std::string::npos) << sink.losses[0];
+}
+
+long long msSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+}
+
+// A long rest, so the test does not depend on how fast this machine turns the event loop.
+constexpr int kTestReadPauseMs = 500;
+
+TEST_F(SerialAdapterTest, ReadingRestsAfterEachDeliveryAndTakesWhatCameMeanwhileInOnePiece) {
+    port.setReadPauseMs(kTestReadPauseMs);
+    ASSERT_TRUE(openPort());
+    std::string expected;
+    for (const char* first : {"A", "G"}) {
+        // After a quiet spell the first characters are read at once (a typed key's echo is not held back).
+        runFor(kTestReadPauseMs + 100);
+        const auto sent = std::chrono::steady_clock::now();
+        pty.send(first);
+        expected += first;
+        ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, 2000)) << sink.received;
+        EXPECT_LT(msSince(sent), kTestReadPauseMs / 2) << first;
+        // Pieces sent during the rest wait in the driver and are delivered together, in order, once it ends.
+        const std::size_t deliveries = sink.chunks.size();
+        const auto delivered = std::chrono::steady_clock::now();
+        for (const std::string& piece : std::vector<std::string>{"BC", "D\xff", std::string("\0\r\n", 3), "EF"}) {
+            pty.send(piece);
+            expected += piece;
+        }
+        ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, 3000)) << sink.received;
+        EXPECT_EQ(sink.chunks.size(), deliveries + 1) << first;
+        EXPECT_GE(msSince(delivered), kTestReadPauseMs * 9 / 10) << first;
+    }
+    // No rest: every piece is read as it comes.
+    port.setReadPauseMs(0);
+    runFor(100);
+    for (const std::string piece : {"H", "IJ"}) {
+        const std::size_t deliveries = sink.chunks.size();
+        pty.send(piece);
+        expected += piece;
+        ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, kTestReadPauseMs / 2)) << piece;
+        EXPECT_EQ(sink.chunks.size(), deliveries + 1);
+    }
+    for (int e : sink.events) {
+        EXPECT_EQ(e, kCommEvReceive);
+    }
+}
+
+TEST_F(SerialAdapterTest, HangUpDuringARestIsReportedOnceAndKeepsWhatWasRead) {
+    port.setReadPauseMs(kTestReadPauseMs);
+    ASSERT_TRUE(openPort());
+    sink.readOnReceive = false;
+    pty.send("FIRST LINE\r\n");
+    ASSERT_TRUE(runUntil([&] { return port.bytesAvailable() == 12; }, 2000));
+    // The read notification now rests; the hang-up is found when it ends, well before the liveness check.
+    pty.closeMaster();
+    const auto hungUp = std::chrono::steady_clock::now();
+    ASSERT_TRUE(runUntil([&] { return !sink.losses.empty(); }, 3000));
+    EXPECT_LT(msSince(hungUp), kTestReadPauseMs + 400);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_EQ(sink.received, "FIRST LINE\r\n");
+    runFor(kTestReadPauseMs + 200);
+    EXPECT_EQ(sink.losses.size(), 1U);
 }
 
 TEST_F(SerialAdapterTest, DriverErrorCountsRaiseTheirEvents) {
