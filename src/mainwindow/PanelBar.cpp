@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace q7400 {
 
 int ButtonNumber(Qt::MouseButton button) {
@@ -18,12 +20,33 @@ int ButtonNumber(Qt::MouseButton button) {
     }
 }
 
+namespace {
+
+// A panel whose width never follows its text: its width is fixed, or it is the bar's one stretching panel and
+// takes whatever the fixed ones leave. Its size hints are taken from the font, not measured on the text, so a
+// panel updated ten times a second (the Text panel) costs no text measuring when the bar is laid out again.
+class FixedPanel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        return QSize(minimumWidth(), fontMetrics().height() + 2 * margin() + m.top() + m.bottom())
+            .expandedTo(minimumSize());
+    }
+};
+
+}  // namespace
+
 PanelBar::PanelBar(const QVector<PanelDef>& panels, int charWidthPx, QWidget* parent) : QFrame(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
+    const auto stretching =
+        std::count_if(panels.begin(), panels.end(), [](const PanelDef& def) { return def.stretch != 0; });
     for (const PanelDef& def : panels) {
-        auto* label = new QLabel(def.text, this);
+        QLabel* label =
+            def.stretch == 0 || stretching == 1 ? new FixedPanel(def.text, this) : new QLabel(def.text, this);
         label->setObjectName(def.key);
         label->setToolTip(def.tooltip);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);

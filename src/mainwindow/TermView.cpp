@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -16,6 +18,61 @@ namespace {
 constexpr int kFlushMs = 100;
 
 }  // namespace
+
+// The view's vertical scroll bar. Between hold() and release() a change of range or value only marks the bar;
+// release() redraws it when it would look different from its last drawing. Once the document is a few screens
+// long, a new line moves the slider by less than a pixel, so the bar is not redrawn at every line that arrives.
+class TermScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+    void hold() { held_ = true; }
+    void release() {
+        held_ = false;
+        if (changed_) {
+            changed_ = false;
+            if (!drawn_.valid || look() != drawn_) {
+                update();
+            }
+        }
+    }
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (held_ && change != SliderOrientationChange) {
+            changed_ = true;
+            return;
+        }
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        drawn_ = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look {
+        bool valid = false;
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const {
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        Look l;
+        l.valid = true;
+        l.slider = style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, this);
+        l.atMinimum = value() == minimum();
+        l.atMaximum = value() == maximum();
+        return l;
+    }
+
+    bool held_ = false;
+    bool changed_ = false;
+    Look drawn_;
+};
 
 quint32 TermView::keyOf(Colour colour, bool bold) {
     return (quint32{colour.r} << 16) | (quint32{colour.g} << 8) | colour.b | (bold ? 1u << 24 : 0u);
@@ -81,6 +138,8 @@ TermView::TermView(MainState& state, QWidget* parent) : QPlainTextEdit(parent), 
     p.setColor(QPalette::Highlight, QColor(90, 90, 160));
     p.setColor(QPalette::HighlightedText, QColor(255, 255, 255));
     setPalette(p);
+    scrollBar_ = new TermScrollBar(Qt::Vertical, this);
+    setVerticalScrollBar(scrollBar_);
     lastKey_ = keyOf(kYellow, false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushMs);
@@ -127,6 +186,8 @@ void TermView::flush() {
     if (!clearPending_ && pending_.isEmpty()) {
         return;
     }
+    // The scroll bar settles once the text is in and the view is at its end: drawn then, if it looks different.
+    scrollBar_->hold();
     if (clearPending_) {
         clearPending_ = false;
         state_.TrimmingView = true;
@@ -134,8 +195,9 @@ void TermView::flush() {
         state_.TrimmingView = false;
     }
     QTextCursor c(document());
-    c.movePosition(QTextCursor::End);
+    // Moved inside the edit block, the cursor leaves its x place unset: finding it would lay out the last line.
     c.beginEditBlock();
+    c.movePosition(QTextCursor::End);
     for (const Run& run : pending_) {
         c.insertText(QString::fromLatin1(run.text.data(), static_cast<qsizetype>(run.text.size())), formatOf(run.key));
     }
@@ -145,6 +207,7 @@ void TermView::flush() {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->maximum());
     }
+    scrollBar_->release();
 }
 
 QString TermView::plainTextNow() {

@@ -15,6 +15,8 @@
 
 namespace q7400 {
 
+class TermScrollBar;
+
 class TermView : public QPlainTextEdit, public TerminalView {
     Q_OBJECT
 public:
@@ -59,6 +61,7 @@ private:
     QHash<quint32, QTextCharFormat> formats_;
     std::size_t length_ = 0;
     QTimer flushTimer_;
+    TermScrollBar* scrollBar_ = nullptr;  // owned by the view
 };
 
 // Key code and shift state of a Qt key event in the terms of ViewInteractions: letters as their upper-case

@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <deque>
@@ -357,6 +359,83 @@ TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
     v->append("\nkept", kYellow, false);
     EXPECT_EQ(v->length(), 5u);
     EXPECT_EQ(v->plainTextNow(), "\nkept");
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+TEST_F(WindowTest, ScrollBarFollowsTheEndAndIsRedrawnOnlyWhenItLooksDifferent) {
+    start(false);
+    TermView* v = w().term();
+    QScrollBar* bar = v->verticalScrollBar();
+    PaintCounter counter(bar);
+    const std::string line = "0123456789 WIND GALE\r\n";
+    auto addLines = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            v->append(line, kYellow, false);
+        }
+        v->flush();
+        QCoreApplication::processEvents();
+    };
+    addLines(1);
+    struct Step {
+        int lines;
+        bool redrawn;  // the slider moves or shrinks visibly
+    };
+    // A screen's worth from an almost empty view changes the slider; once the document is thousands of lines
+    // long, a line more moves it by less than a pixel.
+    for (const Step& s : {Step{40, true}, Step{40, true}, Step{5000, true}, Step{1, false}, Step{1, false}}) {
+        const int paintsBefore = counter.paints;
+        addLines(s.lines);
+        EXPECT_EQ(bar->value(), bar->maximum()) << s.lines;
+        EXPECT_EQ(counter.paints > paintsBefore, s.redrawn) << s.lines;
+    }
+    // Scrolled back by the user, the bar is redrawn at once, and new text leaves the place alone.
+    const int paintsBefore = counter.paints;
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, paintsBefore);
+    term->state().Paused = true;
+    const int place = bar->value();
+    addLines(3);
+    EXPECT_EQ(bar->value(), place);
+}
+
+TEST_F(WindowTest, StatusBarPanelsKeepTheirPlacesWhateverTheText) {
+    start(false);
+    PanelBar* bar = w().bar(Bar::Main);
+    QCoreApplication::processEvents();
+    auto places = [&] {
+        std::vector<QRect> out;
+        for (const char* key : {"Port", "Status", "Text", "Time"}) {
+            out.push_back(bar->panel(QString::fromLatin1(key))->geometry());
+        }
+        return out;
+    };
+    const std::vector<QRect> before = places();
+    const QRect text = before[2];
+    EXPECT_EQ(text.left(), before[1].right() + 1 + bar->layout()->spacing());
+    EXPECT_EQ(text.right() + 1 + bar->layout()->spacing(), before[3].left()) << "Print is hidden";
+    EXPECT_EQ(before[3].right(), bar->width() - 1);
+    for (const QRect& r : before) {
+        EXPECT_EQ(r.height(), bar->height());
+    }
+    for (const char* shown : {"X", "", "A LONG LINE OF RECEIVED TEXT THAT IS MUCH WIDER THAN THE PANEL ITSELF"}) {
+        bar->setPanelText("Text", QString::fromLatin1(shown));
+        bar->setPanelText("Status", QString::fromLatin1(shown));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(places(), before) << shown;
+    }
 }
 
 TEST_F(WindowTest, TerminalViewFollowsTheWindowSize) {
