@@ -136,9 +136,13 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         }
     });
 
-    textPanelTimer_.setSingleShot(true);
-    textPanelTimer_.setInterval(100);
-    connect(&textPanelTimer_, &QTimer::timeout, this, [this] { textPanel_->setText(shownPanelText(textPanelText_)); });
+    // Drawn with the view's writes: both in one repaint, at most ten times a second.
+    connect(term_, &TermView::flushed, this, [this] {
+        if (textPanelDirty_) {
+            textPanelDirty_ = false;
+            textPanel_->setText(shownPanelText(textPanelText_));
+        }
+    });
 
     modSel_->raise();
     canvas_->resize(scale_.toPixels(layout::kWindowWidth - 15), scale_.toPixels(layout::kWindowHeight));
@@ -344,11 +348,10 @@ PanelBar* MainWindow::bar(Bar which) const {
 
 void MainWindow::setText(Bar which, std::string_view key, std::string_view text) {
     if (which == Bar::Main && key == "Text") {
-        // Every received chunk: the text is kept in place (no map entry built) and drawn by the timer.
+        // Every received chunk: the text is kept in place (no map entry built) and drawn at the view's next write.
         textPanelText_.assign(text);
-        if (!textPanelTimer_.isActive()) {
-            textPanelTimer_.start();
-        }
+        textPanelDirty_ = true;
+        term_->scheduleFlush();
         return;
     }
     panelTexts_[{static_cast<int>(which), std::string(key)}] = std::string(text);

@@ -8,13 +8,16 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <algorithm>
+
 #include "mainwindow/PanelBar.h"
 
 namespace q7400 {
 
 namespace {
-// Text received is written at most this long after it arrived: ten updates a second read as live text and
-// keep the drawing cost small at line rate; text emptied away meanwhile is never laid out.
+// Text is written at most every this long: ten updates a second read as live text and keep the drawing cost
+// small at line rate; text emptied away meanwhile is never laid out. The first text after a quiet spell is
+// written at once, so a typed key's echo shows without delay.
 constexpr int kFlushMs = 100;
 
 }  // namespace
@@ -142,7 +145,6 @@ TermView::TermView(MainState& state, QWidget* parent) : QPlainTextEdit(parent), 
     setVerticalScrollBar(scrollBar_);
     lastKey_ = keyOf(kYellow, false);
     flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(kFlushMs);
     connect(&flushTimer_, &QTimer::timeout, this, &TermView::flush);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TermView::onSelectionChanged);
 }
@@ -157,9 +159,16 @@ void TermView::queue(std::string_view text, quint32 key) {
     } else {
         pending_.push_back(Run{key, std::string(text)});
     }
-    if (!flushTimer_.isActive()) {
-        flushTimer_.start();
+    scheduleFlush();
+}
+
+void TermView::scheduleFlush() {
+    if (flushTimer_.isActive()) {
+        return;
     }
+    // On the next turn of the event loop at the earliest, so that the pieces of one read are written together.
+    const qint64 since = lastFlush_.isValid() ? lastFlush_.elapsed() : kFlushMs;
+    flushTimer_.start(static_cast<int>(std::clamp<qint64>(kFlushMs - since, 0, kFlushMs)));
 }
 
 void TermView::append(std::string_view text, Colour colour, bool bold) {
@@ -176,16 +185,19 @@ void TermView::clear() {
     pending_.clear();
     clearPending_ = true;
     length_ = 0;
-    if (!flushTimer_.isActive()) {
-        flushTimer_.start();
-    }
+    scheduleFlush();
 }
 
 void TermView::flush() {
     flushTimer_.stop();
-    if (!clearPending_ && pending_.isEmpty()) {
-        return;
+    lastFlush_.start();
+    if (clearPending_ || !pending_.isEmpty()) {
+        write();
     }
+    emit flushed();
+}
+
+void TermView::write() {
     // The scroll bar settles once the text is in and the view is at its end: drawn then, if it looks different.
     scrollBar_->hold();
     if (clearPending_) {
