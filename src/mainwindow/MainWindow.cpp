@@ -136,13 +136,9 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         }
     });
 
-    // Drawn with the view's writes: both in one repaint, at most ten times a second.
-    connect(term_, &TermView::flushed, this, [this] {
-        if (textPanelDirty_) {
-            textPanelDirty_ = false;
-            textPanel_->setText(shownPanelText(textPanelText_));
-        }
-    });
+    textPanelTimer_.setSingleShot(true);
+    textPanelTimer_.setInterval(100);
+    connect(&textPanelTimer_, &QTimer::timeout, this, [this] { textPanel_->setText(shownPanelText(textPanelText_)); });
 
     modSel_->raise();
     canvas_->resize(scale_.toPixels(layout::kWindowWidth - 15), scale_.toPixels(layout::kWindowHeight));
@@ -348,10 +344,11 @@ PanelBar* MainWindow::bar(Bar which) const {
 
 void MainWindow::setText(Bar which, std::string_view key, std::string_view text) {
     if (which == Bar::Main && key == "Text") {
-        // Every received chunk: the text is kept in place (no map entry built) and drawn at the view's next write.
+        // Every received chunk: the text is kept in place (no map entry built) and drawn by the timer.
         textPanelText_.assign(text);
-        textPanelDirty_ = true;
-        term_->scheduleFlush();
+        if (!textPanelTimer_.isActive()) {
+            textPanelTimer_.start();
+        }
         return;
     }
     panelTexts_[{static_cast<int>(which), std::string(key)}] = std::string(text);

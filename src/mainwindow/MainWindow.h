@@ -177,9 +177,9 @@ private:
     Led* ledKo_ = nullptr;
     bool greenInFront_ = false;
     std::map<std::pair<int, std::string>, std::string> panelTexts_;
-    // The "Text" panel changes with every received chunk; it is redrawn with the view's writes.
+    // The "Text" panel changes with every received chunk; it is redrawn at most ten times a second.
+    QTimer textPanelTimer_;
     std::string textPanelText_;
-    bool textPanelDirty_ = false;
     QLabel* textPanel_ = nullptr;
     QMenu* actionsMenu_ = nullptr;
     int beeps_ = 0;

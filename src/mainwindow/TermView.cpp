@@ -8,16 +8,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
-#include <algorithm>
-
 #include "mainwindow/PanelBar.h"
 
 namespace q7400 {
 
 namespace {
-// Text is written at most every this long: ten updates a second read as live text and keep the drawing cost
-// small at line rate; text emptied away meanwhile is never laid out. The first text after a quiet spell is
-// written at once, so a typed key's echo shows without delay.
+// Text received is written at most this long after it arrived: ten updates a second read as live text and
+// keep the drawing cost small at line rate; text emptied away meanwhile is never laid out.
 constexpr int kFlushMs = 100;
 
 }  // namespace
@@ -145,6 +142,7 @@ TermView::TermView(MainState& state, QWidget* parent) : QPlainTextEdit(parent), 
     setVerticalScrollBar(scrollBar_);
     lastKey_ = keyOf(kYellow, false);
     flushTimer_.setSingleShot(true);
+    flushTimer_.setInterval(kFlushMs);
     connect(&flushTimer_, &QTimer::timeout, this, &TermView::flush);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TermView::onSelectionChanged);
 }
@@ -159,16 +157,9 @@ void TermView::queue(std::string_view text, quint32 key) {
     } else {
         pending_.push_back(Run{key, std::string(text)});
     }
-    scheduleFlush();
-}
-
-void TermView::scheduleFlush() {
-    if (flushTimer_.isActive()) {
-        return;
+    if (!flushTimer_.isActive()) {
+        flushTimer_.start();
     }
-    // On the next turn of the event loop at the earliest, so that the pieces of one read are written together.
-    const qint64 since = lastFlush_.isValid() ? lastFlush_.elapsed() : kFlushMs;
-    flushTimer_.start(static_cast<int>(std::clamp<qint64>(kFlushMs - since, 0, kFlushMs)));
 }
 
 void TermView::append(std::string_view text, Colour colour, bool bold) {
@@ -185,19 +176,16 @@ void TermView::clear() {
     pending_.clear();
     clearPending_ = true;
     length_ = 0;
-    scheduleFlush();
+    if (!flushTimer_.isActive()) {
+        flushTimer_.start();
+    }
 }
 
 void TermView::flush() {
     flushTimer_.stop();
-    lastFlush_.start();
-    if (clearPending_ || !pending_.isEmpty()) {
-        write();
+    if (!clearPending_ && pending_.isEmpty()) {
+        return;
     }
-    emit flushed();
-}
-
-void TermView::write() {
     // The scroll bar settles once the text is in and the view is at its end: drawn then, if it looks different.
     scrollBar_->hold();
     if (clearPending_) {

@@ -4,7 +4,6 @@
 // user's keys, clicks and selection changes to ViewInteractions.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QPlainTextEdit>
 #include <QTextCharFormat>
@@ -33,16 +32,9 @@ public:
 
     // Writes what is waiting into the document now.
     void flush();
-    // Asks for a flush: on the next turn of the event loop after a quiet spell, otherwise a tenth of a second
-    // after the last one.
-    void scheduleFlush();
     // The view's text as shown once everything waiting is written (for tests and the clipboard logic).
     QString plainTextNow();
     void moveCaretToEnd();
-
-signals:
-    // After every flush, also one with nothing to write: other displays of received data follow the same pace.
-    void flushed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -56,7 +48,6 @@ private:
         std::string text;  // Latin-1
     };
     void queue(std::string_view text, quint32 key);
-    void write();
     static quint32 keyOf(Colour colour, bool bold);
     const QTextCharFormat& formatOf(quint32 key);
     void onSelectionChanged();
@@ -70,7 +61,6 @@ private:
     QHash<quint32, QTextCharFormat> formats_;
     std::size_t length_ = 0;
     QTimer flushTimer_;
-    QElapsedTimer lastFlush_;
     TermScrollBar* scrollBar_ = nullptr;  // owned by the view
 };
 

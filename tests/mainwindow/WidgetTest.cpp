@@ -411,24 +411,6 @@ TEST_F(WindowTest, ScrollBarFollowsTheEndAndIsRedrawnOnlyWhenItLooksDifferent) {
     EXPECT_EQ(bar->value(), place);
 }
 
-TEST_F(WindowTest, FirstTextAfterAQuietSpellIsShownAtOnceAndTheTextPanelWithIt) {
-    start(false);
-    TermView* v = w().term();
-    v->flush();
-    QTest::qWait(150);  // a quiet spell longer than the pace of the writes
-    v->append("ECHO", kYellow, false);
-    w().setText(Bar::Main, "Text", "ECHO\r\n");
-    QCoreApplication::processEvents();  // one turn of the event loop: no pacing delay
-    EXPECT_EQ(v->document()->toPlainText(), "ECHO");
-    EXPECT_EQ(panel(Bar::Main, "Text"), QString::fromUtf8("ECHO\u00b7\u00b7"));
-    // Text arriving right after waits for the pace, and is not lost; nor is the panel's text.
-    v->append(" MORE", kYellow, false);
-    w().setText(Bar::Main, "Text", "MORE");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return v->document()->toPlainText() == "ECHO MORE"; }, 2000));
-    EXPECT_EQ(panel(Bar::Main, "Text"), "MORE");
-    EXPECT_EQ(w().text(Bar::Main, "Text"), "MORE");
-}
-
 TEST_F(WindowTest, StatusBarPanelsKeepTheirPlacesWhateverTheText) {
     start(false);
     PanelBar* bar = w().bar(Bar::Main);
