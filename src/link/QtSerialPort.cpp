@@ -354,8 +354,24 @@ void QtSerialPort::onReadyRead() {
     if (losing_) {
         return;
     }
+    // Input coming faster than kRestBelowBytes a rest (a fast line, a backlog) is read on at once: the driver
+    // holds only a few kilobytes, and a pseudo-terminal's writer would wait meanwhile.
+    const qint64 got = port_.bytesAvailable();
+    qint64 sinceMs = std::max(readPauseMs_, 1);  // the first read: as after a quiet spell
+    if (lastRead_.isValid()) {
+        sinceMs = std::max<qint64>(lastRead_.restart(), 1);
+    } else {
+        lastRead_.start();
+    }
+    const bool slow = got * readPauseMs_ < kRestBelowBytes * sinceMs;
+    // The first read after a quiet spell may be the start of a flood: rests begin with the second slow read.
+    const bool quiet = sinceMs >= 2 * std::max(readPauseMs_, 1);
+    const bool trickle = slow && lastReadSlow_ && !quiet;
+    lastReadSlow_ = slow;
     deliverReceive();
-    restReading();
+    if (trickle) {
+        restReading();
+    }
 }
 
 QSocketNotifier* QtSerialPort::readNotifier() {

@@ -4,6 +4,7 @@
 // line costs a few wake-ups a second rather than one per burst of characters.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSerialPort>
@@ -59,9 +60,9 @@ public:
     // A device named on the command line: the port opens it whatever its number maps to ("" for none).
     void setDeviceOverride(std::string path) { deviceOverride_ = std::move(path); }
 
-    // How long reading rests after each delivery of received input (0: input is read as soon as it arrives).
-    // Input arriving meanwhile waits in the driver and is taken in one piece at the end of the rest; the first
-    // character after a quiet spell is read at once.
+    // How long reading rests after a delivery of a little received input (0: input is read as soon as it
+    // arrives). Input arriving meanwhile waits in the driver and is taken in one piece at the end of the rest; the
+    // first characters after a quiet spell are read at once, and input coming fast is read without rests.
     void setReadPauseMs(int ms);
     int readPauseMs() const { return readPauseMs_; }
 
@@ -80,6 +81,8 @@ public:
     // At 4800 baud about 19 characters arrive in this time; a typed key's echo still shows well within a tenth of
     // a second.
     static constexpr int kDefaultReadPauseMs = 40;
+    // Reading rests only while input comes slower than this many bytes a rest.
+    static constexpr qint64 kRestBelowBytes = 1024;
 
 private:
     bool applyLineSettings(std::string& error);
@@ -102,6 +105,8 @@ private:
     QSerialPort port_;
     QTimer second_;
     QTimer readRest_;
+    QElapsedTimer lastRead_;                  // since the last read notification
+    bool lastReadSlow_ = false;               // the last read found input coming slowly
     QPointer<QSocketNotifier> readNotifier_;  // the serial library's own read notification for the open device
     int readPauseMs_ = kDefaultReadPauseMs;
     bool readResting_ = false;  // the read notification is off until readRest_ ends

@@ -1,6 +1,7 @@
 #include "link/QtSerialPort.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -12,12 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "link/PortDevices.h"
@@ -355,18 +358,24 @@ long long msSince(std::chrono::steady_clock::time_point t) {
 // A long rest, so the test does not depend on how fast this machine turns the event loop.
 constexpr int kTestReadPauseMs = 500;
 
-TEST_F(SerialAdapterTest, ReadingRestsAfterEachDeliveryAndTakesWhatCameMeanwhileInOnePiece) {
+TEST_F(SerialAdapterTest, ReadingRestsWhileInputTricklesAndTakesWhatCameMeanwhileInOnePiece) {
     port.setReadPauseMs(kTestReadPauseMs);
     ASSERT_TRUE(openPort());
     std::string expected;
-    for (const char* first : {"A", "G"}) {
-        // After a quiet spell the first characters are read at once (a typed key's echo is not held back).
-        runFor(kTestReadPauseMs + 100);
-        const auto sent = std::chrono::steady_clock::now();
-        pty.send(first);
-        expected += first;
-        ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, 2000)) << sink.received;
-        EXPECT_LT(msSince(sent), kTestReadPauseMs / 2) << first;
+    for (const std::string first : {"A", "G"}) {
+        // After a quiet spell the first characters are read at once (a typed key's echo is not held back), and
+        // so are the next ones: the rests begin once input has come slowly twice.
+        runFor(2 * kTestReadPauseMs + 100);
+        for (int i = 0; i < 2; ++i) {
+            if (i == 1) {
+                runFor(50);  // slowly: a byte in 50 ms
+            }
+            const auto sent = std::chrono::steady_clock::now();
+            pty.send(first);
+            expected += first;
+            ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, 2000)) << sink.received;
+            EXPECT_LT(msSince(sent), kTestReadPauseMs / 2) << first;
+        }
         // Pieces sent during the rest wait in the driver and are delivered together, in order, once it ends.
         const std::size_t deliveries = sink.chunks.size();
         const auto delivered = std::chrono::steady_clock::now();
@@ -393,13 +402,47 @@ TEST_F(SerialAdapterTest, ReadingRestsAfterEachDeliveryAndTakesWhatCameMeanwhile
     }
 }
 
+TEST_F(SerialAdapterTest, AFloodIsReadWithoutRestsAndArrivesWhole) {
+    // The pseudo-terminal holds a few kilobytes: resting after every read would hold the writer back to a few
+    // kilobytes per rest (a megabyte in more than a minute).
+    port.setReadPauseMs(kTestReadPauseMs);
+    ASSERT_TRUE(openPort());
+    std::string sent;
+    for (int i = 0; sent.size() < 1024 * 1024; ++i) {
+        sent += "LINE " + std::to_string(i) + " THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\r\n";
+    }
+    // Written from a thread of its own as fast as the pseudo-terminal takes it, stopping when the test gives up.
+    ASSERT_EQ(::fcntl(pty.master(), F_SETFL, ::fcntl(pty.master(), F_GETFL) | O_NONBLOCK), 0);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < sent.size() && !stop;) {
+            const ssize_t n = ::write(pty.master(), sent.data() + at, std::min<std::size_t>(4096, sent.size() - at));
+            if (n > 0) {
+                at += static_cast<std::size_t>(n);
+            } else {
+                pollfd p{pty.master(), POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            }
+        }
+    });
+    const bool whole = runUntil([&] { return sink.received.size() >= sent.size(); }, 20 * kTestReadPauseMs);
+    stop = true;
+    writer.join();
+    ASSERT_TRUE(whole) << sink.received.size() << " of " << sent.size();
+    EXPECT_TRUE(sink.received == sent) << "in order, nothing lost";
+}
+
 TEST_F(SerialAdapterTest, HangUpDuringARestIsReportedOnceAndKeepsWhatWasRead) {
     port.setReadPauseMs(kTestReadPauseMs);
     ASSERT_TRUE(openPort());
-    sink.readOnReceive = false;
-    pty.send("FIRST LINE\r\n");
-    ASSERT_TRUE(runUntil([&] { return port.bytesAvailable() == 12; }, 2000));
-    // The read notification now rests; the hang-up is found when it ends, well before the liveness check.
+    for (const std::string piece : {"FIRST ", "LINE\r\n"}) {
+        const std::string expected = sink.received + piece;
+        pty.send(piece);
+        ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, 2000));
+        runFor(50);
+    }
+    // Input came slowly twice: the read notification now rests; the hang-up is found when it ends, well before
+    // the liveness check.
     pty.closeMaster();
     const auto hungUp = std::chrono::steady_clock::now();
     ASSERT_TRUE(runUntil([&] { return !sink.losses.empty(); }, 3000));
