@@ -12,6 +12,12 @@
 #include "receive/StatusFrame.h"
 
 namespace q7400::sim {
+
+// Test listings show the PROM version rather than the bytes of the enum.
+void PrintTo(Prom prom, std::ostream* os) {
+    *os << (prom == Prom::V5 ? "V5" : prom == Prom::V7 ? "V7" : "V7.5");
+}
+
 namespace {
 
 std::tm FixedClock() {

@@ -189,6 +189,10 @@ struct Damage {
     std::string bytes;
 };
 
+void PrintTo(const Damage& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class DamagedFile : public StoreTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedFile, ReadsAsDefaultsAndIsKeptAsideOnTheNextWrite) {

@@ -51,6 +51,10 @@ struct RoundTrip {
     Read expected;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class StoreRoundTrip : public StoreTest, public ::testing::WithParamInterface<RoundTrip> {};
 
 TEST_P(StoreRoundTrip, ReadGivesWhatTheRulesSay) {
