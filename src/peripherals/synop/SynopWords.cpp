@@ -1,6 +1,7 @@
 #include "peripherals/synop/SynopWords.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace q7400::synop {
 
@@ -119,14 +120,54 @@ const char* const kHigh[10] = {"no high cloud",    "cirrus fibratus",  "dense ci
 
 }  // namespace
 
+// Present weather reported by an automatic station in its own code (ix 7); figures the code leaves unused
+// are empty.
+std::string automatic(int wawa) {
+    static const char* const kWords[] = {
+        // 00-19: no precipitation at the station
+        "no significant weather", "clouds dissolving", "sky unchanged", "clouds developing",
+        "haze, smoke or dust, visibility 1 km or more", "haze, smoke or dust, visibility under 1 km", "", "", "", "",
+        "mist", "diamond dust", "distant lightning", "", "", "", "", "", "squalls", "",
+        // 20-29: in the past hour, not now
+        "recent fog", "recent precipitation", "recent drizzle or snow grains", "recent rain", "recent snow",
+        "recent freezing drizzle or rain", "recent thunderstorm", "blowing or drifting snow or sand",
+        "blowing or drifting snow or sand, visibility 1 km or more",
+        "blowing or drifting snow or sand, visibility under 1 km",
+        // 30-39: fog
+        "fog", "fog in patches", "fog, thinner", "fog, unchanged", "fog, thicker", "fog depositing rime", "", "", "",
+        "",
+        // 40-49: precipitation of unknown kind
+        "precipitation", "slight or moderate precipitation", "heavy precipitation",
+        "slight or moderate liquid precipitation", "heavy liquid precipitation",
+        "slight or moderate solid precipitation", "heavy solid precipitation",
+        "slight or moderate freezing precipitation", "heavy freezing precipitation", "",
+        // 50-59: drizzle
+        "drizzle", "slight drizzle", "moderate drizzle", "heavy drizzle", "slight freezing drizzle",
+        "moderate freezing drizzle", "heavy freezing drizzle", "slight drizzle and rain",
+        "moderate or heavy drizzle and rain", "",
+        // 60-69: rain
+        "rain", "slight rain", "moderate rain", "heavy rain", "slight freezing rain", "moderate freezing rain",
+        "heavy freezing rain", "slight rain and snow", "moderate or heavy rain and snow", "",
+        // 70-79: snow and ice
+        "snow", "slight snow", "moderate snow", "heavy snow", "slight ice pellets", "moderate ice pellets",
+        "heavy ice pellets", "snow grains", "ice crystals", "",
+        // 80-89: showers
+        "showers", "slight rain showers", "moderate rain showers", "heavy rain showers", "violent rain showers",
+        "slight snow showers", "moderate snow showers", "heavy snow showers", "", "hail",
+        // 90-99: thunderstorm
+        "thunderstorm", "slight or moderate thunderstorm", "slight or moderate thunderstorm with showers",
+        "slight or moderate thunderstorm with hail", "heavy thunderstorm", "heavy thunderstorm with showers",
+        "heavy thunderstorm with hail", "", "", "tornado"};
+    static_assert(std::size(kWords) == 100);
+    return kWords[wawa];
+}
+
 std::string weatherWords(const Fields& f) {
-    if (!f.ww) {
+    if (!f.ww || *f.ww < 0 || *f.ww > 99) {
         return {};
     }
-    if (f.ix && *f.ix >= 4) {
-        return "automatic station, code " + std::to_string(*f.ww);
-    }
-    return *f.ww >= 0 && *f.ww < 100 ? manned(*f.ww) : std::string();
+    // ix 7: the automatic station's own code; otherwise (ix 1 to 4) the observer's code.
+    return f.ix == 7 ? automatic(*f.ww) : manned(*f.ww);
 }
 
 std::string cloudWords(const Fields& f) {

@@ -216,6 +216,25 @@ TEST(SynopDecoder, PositionInWordsShowsARangeWhereACoordinateIsNarrowed) {
     }
 }
 
+TEST(SynopDecoder, WeatherInWordsFollowsTheCodeThatIxNames) {
+    // ix 1 to 4: the observer's code; ix 7: the automatic station's own code, where 05 is low visibility in
+    // haze and 99 a tornado rather than a thunderstorm with hail.
+    const std::pair<const char*, const char*> cases[] = {
+        {"AAXX 01121 12345 11560 09901 10023 70500=", "haze"},
+        {"AAXX 01121 12345 14560 09901 10023 70500=", "haze"},
+        {"AAXX 01121 12345 17560 09901 10023 70500=", "haze, smoke or dust, visibility under 1 km"},
+        {"AAXX 01121 12345 11560 09901 10023 79900=", "thunderstorm with hail"},
+        {"AAXX 01121 12345 17560 09901 10023 79900=", "tornado"},
+        {"AAXX 01121 12345 17560 09901 10023 76100=", "slight rain"},
+        {"AAXX 01121 12345 17560 09901 10023 70600=", ""},
+    };
+    for (const auto& [text, words] : cases) {
+        const auto reports = decodeText(text);
+        ASSERT_EQ(reports.size(), 1u) << text;
+        EXPECT_EQ(weatherWords(reports[0].fields), words) << text;
+    }
+}
+
 TEST(SynopDecoder, MarksRepairedAndUndecodableGroupsInPlace) {
     const auto r = decodeText("AAXX 11184 08495 12575 72512 10171 2012# EPPQP X#Z!& 57005=");
     ASSERT_EQ(r.size(), 1u);
