@@ -196,7 +196,7 @@ void SynopStream::open(ReportKind kind, bool header) {
 
 void SynopStream::handle(const std::vector<std::string>& toks, std::size_t i) {
     const std::string& tok = toks[i];
-    if (tok == kDoubtfulEnd && open_ && s0_.kind != ReportKind::Land && report_.size() < 4 &&
+    if (tok == kDoubtfulEnd && open_ && s0_.kind != ReportKind::Land && !report_.empty() && report_.size() < 4 &&
         upper(report_.back()) != "NIL") {
         // A ship report cannot end before its position is complete: the sign is taken for one more damaged
         // character, unless a new report starts next.
