@@ -201,37 +201,33 @@ const FieldCase kFieldCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, SynopFieldTest, ::testing::ValuesIn(kFieldCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SynopDecoder, PositionInWordsShowsARangeWhereACoordinateIsNarrowed) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"BBXX ABCD 16123 99276 70216 46/// ///// 40168=", "27.6N 21.6W"},
-        {"BBXX ABCD 16123 998#6 70269 46/// ///// 40168=", "80.6-86.6N 26.9W"},
-        {"BBXX ABCD 16123 992#6 50216 46/// ///// 40168=", "20.6-26.6S 21.6W"},
-        {"BBXX ABCD 16123 99276 3021! 46/// ///// 40168=", "27.6S 21.0-21.9E"},
-        {"BBXX ABCD 16123 99!!6 70216 46/// ///// 40168=", "21.6W"},
+// Words in the window's list. Position: a narrowed coordinate shows its range. Weather: ix 1 to 4 use the
+// observer's code, ix 7 the automatic station's own code, where 05 is low visibility in haze and 99 a tornado
+// rather than a thunderstorm with hail.
+TEST(SynopDecoder, WordsInTheListFollowTheReport) {
+    struct Case {
+        const char* text;
+        std::string (*words)(const Fields&);
+        const char* expected;
     };
-    for (const auto& [text, words] : cases) {
-        const auto reports = decodeText(text);
-        ASSERT_EQ(reports.size(), 1u) << text;
-        EXPECT_EQ(positionWords(reports[0].fields), words) << text;
-    }
-}
-
-TEST(SynopDecoder, WeatherInWordsFollowsTheCodeThatIxNames) {
-    // ix 1 to 4: the observer's code; ix 7: the automatic station's own code, where 05 is low visibility in
-    // haze and 99 a tornado rather than a thunderstorm with hail.
-    const std::pair<const char*, const char*> cases[] = {
-        {"AAXX 01121 12345 11560 09901 10023 70500=", "haze"},
-        {"AAXX 01121 12345 14560 09901 10023 70500=", "haze"},
-        {"AAXX 01121 12345 17560 09901 10023 70500=", "haze, smoke or dust, visibility under 1 km"},
-        {"AAXX 01121 12345 11560 09901 10023 79900=", "thunderstorm with hail"},
-        {"AAXX 01121 12345 17560 09901 10023 79900=", "tornado"},
-        {"AAXX 01121 12345 17560 09901 10023 76100=", "slight rain"},
-        {"AAXX 01121 12345 17560 09901 10023 70600=", ""},
+    const Case cases[] = {
+        {"BBXX ABCD 16123 99276 70216 46/// ///// 40168=", positionWords, "27.6N 21.6W"},
+        {"BBXX ABCD 16123 998#6 70269 46/// ///// 40168=", positionWords, "80.6-86.6N 26.9W"},
+        {"BBXX ABCD 16123 992#6 50216 46/// ///// 40168=", positionWords, "20.6-26.6S 21.6W"},
+        {"BBXX ABCD 16123 99276 3021! 46/// ///// 40168=", positionWords, "27.6S 21.0-21.9E"},
+        {"BBXX ABCD 16123 99!!6 70216 46/// ///// 40168=", positionWords, "21.6W"},
+        {"AAXX 01121 12345 11560 09901 10023 70500=", weatherWords, "haze"},
+        {"AAXX 01121 12345 14560 09901 10023 70500=", weatherWords, "haze"},
+        {"AAXX 01121 12345 17560 09901 10023 70500=", weatherWords, "haze, smoke or dust, visibility under 1 km"},
+        {"AAXX 01121 12345 11560 09901 10023 79900=", weatherWords, "thunderstorm with hail"},
+        {"AAXX 01121 12345 17560 09901 10023 79900=", weatherWords, "tornado"},
+        {"AAXX 01121 12345 17560 09901 10023 76100=", weatherWords, "slight rain"},
+        {"AAXX 01121 12345 17560 09901 10023 70600=", weatherWords, ""},
     };
-    for (const auto& [text, words] : cases) {
-        const auto reports = decodeText(text);
-        ASSERT_EQ(reports.size(), 1u) << text;
-        EXPECT_EQ(weatherWords(reports[0].fields), words) << text;
+    for (const Case& c : cases) {
+        const auto reports = decodeText(c.text);
+        ASSERT_EQ(reports.size(), 1u) << c.text;
+        EXPECT_EQ(c.words(reports[0].fields), c.expected) << c.text;
     }
 }
 
