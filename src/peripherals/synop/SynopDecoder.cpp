@@ -1,5 +1,7 @@
 #include "peripherals/synop/SynopDecoder.h"
 
+#include "peripherals/synop/SynopWords.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -519,11 +521,6 @@ std::optional<std::pair<int, int>> damagedCoordinate(const std::string& tok, boo
         *quadrant = qc;
     }
     return std::make_pair(lo, hi);
-}
-
-std::string coordinateWords(double v, bool longitude) {
-    const char* side = longitude ? (v < 0 ? "W" : "E") : (v < 0 ? "S" : "N");
-    return fmt1(v < 0 ? -v : v) + side;
 }
 
 // ---- section 1 ----

@@ -239,23 +239,24 @@ std::string temperatureWords(const Fields& f) {
            "C";
 }
 
-namespace {
-
-std::string coordinate(double v, const char* positive, const char* negative) {
-    return fmt("%.1f", v < 0 ? -v : v) + (v < 0 ? negative : positive);
+std::string coordinateWords(double degrees, bool longitude) {
+    const char* side = longitude ? (degrees < 0 ? "W" : "E") : (degrees < 0 ? "S" : "N");
+    return fmt("%.1f", degrees < 0 ? -degrees : degrees) + side;
 }
 
+namespace {
+
 // "58.5N", or "58.2-58.6N" for a coordinate known only between two values.
-std::string coordinateWords(const std::optional<double>& v, const std::optional<std::pair<double, double>>& range,
-                            const char* positive, const char* negative) {
+std::string coordinateOrRange(const std::optional<double>& v, const std::optional<std::pair<double, double>>& range,
+                              bool longitude) {
     if (v) {
-        return coordinate(*v, positive, negative);
+        return coordinateWords(*v, longitude);
     }
     if (range) {
-        const bool south = range->second < 0;
-        const double a = south ? range->second : range->first;
-        const double b = south ? range->first : range->second;
-        return fmt("%.1f-", a < 0 ? -a : a) + coordinate(b, positive, negative);
+        const bool negative = range->second < 0;
+        const double a = negative ? range->second : range->first;
+        const double b = negative ? range->first : range->second;
+        return fmt("%.1f-", a < 0 ? -a : a) + coordinateWords(b, longitude);
     }
     return {};
 }
@@ -263,8 +264,8 @@ std::string coordinateWords(const std::optional<double>& v, const std::optional<
 }  // namespace
 
 std::string positionWords(const Fields& f) {
-    const std::string lat = coordinateWords(f.lat, f.latRange, "N", "S");
-    const std::string lon = coordinateWords(f.lon, f.lonRange, "E", "W");
+    const std::string lat = coordinateOrRange(f.lat, f.latRange, false);
+    const std::string lon = coordinateOrRange(f.lon, f.lonRange, true);
     return lat + (lat.empty() || lon.empty() ? "" : " ") + lon;
 }
 
