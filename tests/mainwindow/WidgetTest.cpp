@@ -329,6 +329,81 @@ TEST_F(WindowTest, DoubleClickCopiesTheWordAndTheCaretReturnsToTheEnd) {
     EXPECT_EQ(v->textCursor().position(), v->document()->characterCount() - 1);
 }
 
+// The pause keys, a double click and the copy key on a view holding text and a real selection, while text
+// keeps arriving: every sequence ends with the display running, nothing selected, the caret at the end and the
+// view showing the end. (Resuming with a selection once made the caret move report its own selection change,
+// which moved the caret again, without end.)
+TEST_F(WindowTest, PauseKeysWithASelectionWhileTextFlowsEndFollowingTheEnd) {
+    start(false);
+    TermView* v = w().term();
+    QScrollBar* bar = v->verticalScrollBar();
+    int lines = 0;
+    auto flow = [&] {
+        for (int i = 0; i < 30; ++i, ++lines) {
+            v->append("LINE " + std::to_string(lines) + " WIND GALE FORCE 8\n", kYellow, false);
+        }
+        v->flush();
+        QCoreApplication::processEvents();
+    };
+    auto doubleClickWord = [&] {
+        QTextCursor c(v->document());
+        c.setPosition(v->document()->firstBlock().position() + 2);
+        bar->setValue(0);
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->cursorRect(c).center());
+    };
+    enum Step { CtrlA, Pause, Escape, CtrlC, DoubleClick, ScrollUp };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"Ctrl+A, Escape", {CtrlA, Escape}},
+        {"Ctrl+A, Ctrl+C", {CtrlA, CtrlC}},
+        {"Ctrl+A scrolled up, Escape", {CtrlA, ScrollUp, Escape}},
+        {"Pause, double click, Escape", {Pause, DoubleClick, Escape}},
+        {"Ctrl+A, double click, Ctrl+C", {CtrlA, DoubleClick, CtrlC}},
+        {"double click, Ctrl+A, Ctrl+A, Escape, Escape", {DoubleClick, CtrlA, CtrlA, Escape, Escape}},
+        {"Ctrl+C, Escape while running", {CtrlC, Escape}},
+    };
+    v->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Step s : c.steps) {
+            flow();
+            switch (s) {
+                case CtrlA:
+                    QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier);
+                    EXPECT_TRUE(term->state().Paused);
+                    EXPECT_EQ(v->textCursor().selectedText().size(), v->document()->characterCount() - 1);
+                    break;
+                case Pause:
+                    QTest::keyClick(v, Qt::Key_Pause);
+                    break;
+                case Escape:
+                    QTest::keyClick(v, Qt::Key_Escape);
+                    break;
+                case CtrlC:
+                    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+                    break;
+                case DoubleClick:
+                    doubleClickWord();
+                    EXPECT_EQ(QGuiApplication::clipboard()->text(), "LINE");
+                    break;
+                case ScrollUp:
+                    bar->setValue(0);
+                    break;
+            }
+        }
+        EXPECT_FALSE(term->state().Paused);
+        EXPECT_FALSE(v->textCursor().hasSelection());
+        EXPECT_EQ(v->textCursor().position(), v->document()->characterCount() - 1);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        flow();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(v->plainTextNow().endsWith(QStringLiteral("LINE %1 WIND GALE FORCE 8\n").arg(lines - 1)));
+    }
+}
+
 TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
     start(false);
     TermView* v = w().term();
