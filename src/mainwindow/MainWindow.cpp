@@ -91,6 +91,17 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         });
         mem_[static_cast<std::size_t>(i)] = b;
     }
+    // A caption's access key that is also a menu's (Alt+A, "&Actions") would be ambiguous: the key would open the
+    // menu only every other time and otherwise do nothing visible. The menu keeps it; the button keeps its caption
+    // and is recalled by a click.
+    for (QAction* menu : menuBar()->actions()) {
+        const QKeySequence menuKey = QKeySequence::mnemonic(menu->text());
+        for (QPushButton* b : mem_) {
+            if (!menuKey.isEmpty() && b->shortcut() == menuKey) {
+                b->setShortcut(QKeySequence());
+            }
+        }
+    }
     init_ = new QPushButton(QStringLiteral("&Init"), canvas_);
     init_->setObjectName(QStringLiteral("Init"));
     init_->setToolTip(Q("Transfert to initialization memory"));

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -402,6 +403,46 @@ TEST_F(WindowTest, PauseKeysWithASelectionWhileTextFlowsEndFollowingTheEnd) {
         EXPECT_EQ(bar->value(), bar->maximum());
         EXPECT_TRUE(v->plainTextNow().endsWith(QStringLiteral("LINE %1 WIND GALE FORCE 8\n").arg(lines - 1)));
     }
+}
+
+// Alt+A is the Actions menu's access key and the caption "&A" of memory 10's button. The menu has it: every
+// press opens the menu and none recalls memory 10 or moves the focus; the other memory buttons keep theirs.
+TEST_F(WindowTest, AltAOpensTheActionsMenuEveryTimeAndRecallsNoMemory) {
+    start(false);
+    w().setMemoryButtonsEnabled(true);
+    QMenu* actions = qobject_cast<QMenu*>(w().menuAction("&Properties...")->parent());
+    ASSERT_NE(actions, nullptr);
+    std::vector<int> clicks(16, 0);
+    for (int i = 0; i < 16; ++i) {
+        QObject::connect(w().memoryButton(i), &QPushButton::clicked, [&clicks, i] { ++clicks[i]; });
+    }
+    TermView* v = w().term();
+    v->setFocus();
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(v, Qt::Key_A, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), actions) << "press " << press;
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+        w().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+        v->setFocus();
+    }
+    EXPECT_EQ(w().memoryButton(10)->text(), "&A");
+    QTest::qWait(300);
+    EXPECT_EQ(clicks, std::vector<int>(16, 0));
+    // No memory caption shares its access key with a menu's title.
+    for (QAction* menu : w().menuBar()->actions()) {
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NE(w().memoryButton(i)->shortcut(), QKeySequence::mnemonic(menu->text())) << i;
+        }
+    }
+    // A memory whose letter no menu uses is still recalled by its key.
+    QTest::keyClick(v, Qt::Key_B, Qt::AltModifier);
+    QTest::keyClick(v, Qt::Key_3, Qt::AltModifier);
+    // (A button's access key clicks it after a short show of the press.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks[11] == 1 && clicks[3] == 1; }, 2000));
+    EXPECT_EQ(clicks[10], 0);
 }
 
 TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
