@@ -81,7 +81,8 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         auto* b = new QPushButton(caption, canvas_);
         b->setObjectName(QStringLiteral("Mem%1").arg(i));
         b->setFont(memFont);
-        b->setGeometry(px(layout::MemoryButton(i)));
+        const PixelRect r = MemoryButtonPixels(i, scale_);
+        b->setGeometry(r.left, r.top, r.width, r.height);
         b->setEnabled(false);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, i] {
@@ -251,7 +252,8 @@ void MainWindow::buildDeviceBars(QWidget* canvas) {
     frame_ = new QFrame(canvas);
     frame_->setObjectName(QStringLiteral("Frame"));
     frame_->setFrameStyle(QFrame::NoFrame);
-    frame_->setGeometry(px(layout::kFrame));
+    const QRect fr = px(layout::kFrame);
+    frame_->setGeometry(fr.left(), fr.top(), fr.width(), FrameHeightPixels(scale_));
     const int cw = scale_.toPixels(layout::kCharWidth);
     // Panel widths follow the lengths of the status frame's fields.
     bar0_ = new PanelBar({{Q("DIV"), Q("Unk"), Q("Diversity mode"), 4, 3},

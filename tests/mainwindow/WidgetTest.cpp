@@ -572,6 +572,27 @@ TEST_F(WindowTest, TerminalViewFollowsTheWindowSize) {
     }
 }
 
+// Both rows of memory buttons are whole: what shows at each button's corners is the button itself, not the
+// terminal view or the other row, before and after a resize.
+TEST_F(WindowTest, MemoryButtonsAreWholeAboveTheTerminalView) {
+    start(false);
+    QWidget* canvas = w().centralWidget();
+    for (const QSize size : {QSize(), QSize(900, 700)}) {
+        if (size.isValid()) {
+            w().resize(size);
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 16; ++i) {
+            const QRect r = w().memoryButton(i)->geometry();
+            for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+                EXPECT_EQ(canvas->childAt(corner), w().memoryButton(i))
+                    << i << " at " << corner.x() << "," << corner.y();
+            }
+            EXPECT_LT(r.bottom(), w().term()->geometry().top()) << i;
+        }
+    }
+}
+
 TEST_F(WindowTest, ClosingStoresTheWindowPlaceAndClosesThePort) {
     start(true);
     w().moveToTwips(1500, 900);
