@@ -1,8 +1,10 @@
-# q7400_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [GUI])
+# q7400_add_test(NAME <name> SOURCES <files...> LIBS <libs...> [GUI] [TIMING])
 # Builds one GoogleTest executable and registers its cases with ctest. Core tests never need a display;
-# GUI tests run on the offscreen platform unless the test itself asks for the X server.
+# GUI tests run on the offscreen platform unless the test itself asks for the X server. TIMING: the cases work
+# on real pseudo-terminals, processes and timers, and never run beside the fuzz runs (which keep a processor
+# busy each).
 function(q7400_add_test)
-    cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI;TIMING" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
@@ -10,8 +12,16 @@ function(q7400_add_test)
         Q7400_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         Q7400_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
         Q7400_BINARY_DIR="${PROJECT_BINARY_DIR}")
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    if(T_TIMING)
+        gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                             PROPERTIES RESOURCE_LOCK ${Q7400_QUIET_CPU_LOCK})
+    else()
+        gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()
+
+# The lock that timing tests and the fuzz runs share, so that ctest -j never runs them side by side.
+set(Q7400_QUIET_CPU_LOCK q7400_quiet_cpu)
 
 # q7400_add_fuzz(NAME <name> SOURCES <files...> LIBS <libs...>)
 # A libFuzzer target; with Q7400_FUZZ it also runs for Q7400_FUZZ_SECONDS as a test.
@@ -30,5 +40,7 @@ function(q7400_add_fuzz)
         add_test(NAME ${F_NAME} COMMAND ${F_NAME} -max_total_time=${Q7400_FUZZ_SECONDS} -rss_limit_mb=2048
                  -print_final_stats=1 ${corpus})
         set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 600)
+        # Away from the timing tests, including the end-to-end ones (which hold the display's keyboard lock).
+        set_tests_properties(${F_NAME} PROPERTIES RESOURCE_LOCK "${Q7400_QUIET_CPU_LOCK};x_display_keyboard")
     endif()
 endfunction()

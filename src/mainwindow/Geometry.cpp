@@ -1,5 +1,6 @@
 #include "mainwindow/Geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace q7400 {
@@ -10,6 +11,19 @@ int TwipScale::toPixels(int twips) const {
 
 int TwipScale::toTwips(int pixels) const {
     return static_cast<int>(std::lround(pixels * twipsPerPixel()));
+}
+
+PixelRect MemoryButtonPixels(int i, const TwipScale& scale) {
+    const TwipRect t = layout::MemoryButton(i);
+    PixelRect p{scale.toPixels(t.left), scale.toPixels(t.top), scale.toPixels(t.width), scale.toPixels(t.height)};
+    if (i >= 8) {
+        p.top = std::max(p.top, MemoryButtonPixels(i - 8, scale).bottom());
+    }
+    return p;
+}
+
+int FrameHeightPixels(const TwipScale& scale) {
+    return std::max(scale.toPixels(layout::kFrame.height), MemoryButtonPixels(15, scale).bottom());
 }
 
 std::optional<TwipRect> TerminalViewPlace(int innerWidth, int innerHeight, int frameHeight, int statusBarHeight) {

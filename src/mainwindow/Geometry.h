@@ -52,6 +52,25 @@ private:
     double dpi_;
 };
 
+// A rectangle in device-independent pixels.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int bottom() const { return top + height; }  // the first row below it
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Memory button i (0..15) in pixels. The designed rows meet within a few twips, and the second reaches a little
+// below Frame, the top of the terminal view; rounded to pixels, a row could lose its bottom edge to the row or the
+// view below it. The second row starts below the first.
+PixelRect MemoryButtonPixels(int i, const TwipScale& scale);
+
+// The height of Frame in pixels, which is the terminal view's top: the designed height, or down to the second
+// row of memory buttons where that reaches lower, so that the view covers no button.
+int FrameHeightPixels(const TwipScale& scale);
+
 // The terminal view's place after a resize of the window's inner area (all in twips): left 0, top the
 // height of Frame, full inner width, and the inner height less the bottom status bar and Frame. Nothing
 // when that height would be negative: the view then keeps its place and size.

@@ -81,7 +81,8 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         auto* b = new QPushButton(caption, canvas_);
         b->setObjectName(QStringLiteral("Mem%1").arg(i));
         b->setFont(memFont);
-        b->setGeometry(px(layout::MemoryButton(i)));
+        const PixelRect r = MemoryButtonPixels(i, scale_);
+        b->setGeometry(r.left, r.top, r.width, r.height);
         b->setEnabled(false);
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, i] {
@@ -90,6 +91,17 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
             }
         });
         mem_[static_cast<std::size_t>(i)] = b;
+    }
+    // A caption's access key that is also a menu's (Alt+A, "&Actions") would be ambiguous: the key would open the
+    // menu only every other time and otherwise do nothing visible. The menu keeps it; the button keeps its caption
+    // and is recalled by a click.
+    for (QAction* menu : menuBar()->actions()) {
+        const QKeySequence menuKey = QKeySequence::mnemonic(menu->text());
+        for (QPushButton* b : mem_) {
+            if (!menuKey.isEmpty() && b->shortcut() == menuKey) {
+                b->setShortcut(QKeySequence());
+            }
+        }
     }
     init_ = new QPushButton(QStringLiteral("&Init"), canvas_);
     init_->setObjectName(QStringLiteral("Init"));
@@ -240,7 +252,8 @@ void MainWindow::buildDeviceBars(QWidget* canvas) {
     frame_ = new QFrame(canvas);
     frame_->setObjectName(QStringLiteral("Frame"));
     frame_->setFrameStyle(QFrame::NoFrame);
-    frame_->setGeometry(px(layout::kFrame));
+    const QRect fr = px(layout::kFrame);
+    frame_->setGeometry(fr.left(), fr.top(), fr.width(), FrameHeightPixels(scale_));
     const int cw = scale_.toPixels(layout::kCharWidth);
     // Panel widths follow the lengths of the status frame's fields.
     bar0_ = new PanelBar({{Q("DIV"), Q("Unk"), Q("Diversity mode"), 4, 3},

@@ -218,11 +218,19 @@ QString TermView::plainTextNow() {
 void TermView::moveCaretToEnd() {
     QTextCursor c = textCursor();
     c.movePosition(QTextCursor::End);
+    movingCaret_ = true;
     setTextCursor(c);
+    movingCaret_ = false;
+    // The caret's line in sight is not yet the end of the view: show the end, as the writing of new text does.
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void TermView::onSelectionChanged() {
-    if (interactions_ != nullptr) {
+    // Moving the caret undoes a selection, and the editor reports that change from inside the move, before it
+    // has noted the new selection: passed on, it would ask for the caret at the end again, which reports the
+    // same change again, without end. The change a caret move makes is our own and has nothing to copy.
+    if (interactions_ != nullptr && !movingCaret_) {
         interactions_->selectionChanged();
     }
 }

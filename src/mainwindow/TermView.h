@@ -62,6 +62,7 @@ private:
     std::size_t length_ = 0;
     QTimer flushTimer_;
     TermScrollBar* scrollBar_ = nullptr;  // owned by the view
+    bool movingCaret_ = false;            // inside moveCaretToEnd
 };
 
 // Key code and shift state of a Qt key event in the terms of ViewInteractions: letters as their upper-case

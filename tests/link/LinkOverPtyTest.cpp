@@ -35,14 +35,22 @@ using Clock = std::chrono::steady_clock;
 using test::runFor;
 using test::runUntil;
 
-// The port as the link sees it, noting each write in the shared journal.
+// The port as the link sees it, noting each write in the shared journal and the moment the link made it: the
+// pacing is made here, on the writing side, where a busy machine can only lengthen the gaps.
 class JournalPort final : public SerialPort {
 public:
     JournalPort(SerialPort& port, test::Journal& journal) : port_(port), journal_(journal) {}
+    struct Write {
+        std::string bytes;
+        Clock::time_point at;
+    };
+    std::vector<Write> writes;
+
     bool open(std::string& error) override { return port_.open(error); }
     void close() override { port_.close(); }
     bool isOpen() const override { return port_.isOpen(); }
     bool write(std::string_view bytes) override {
+        writes.push_back({std::string(bytes), Clock::now()});
         journal_.push_back("write:" + std::string(bytes));
         return port_.write(bytes);
     }
@@ -62,8 +70,8 @@ private:
     test::Journal& journal_;
 };
 
-// The decoder's end of the line: stamps every byte as it arrives; on "c" it sends a line of text back, so
-// that text arrives while a memory recall is still running.
+// The decoder's end of the line: keeps every byte as it arrives; on "c" it sends a line of text back, so that
+// text arrives while a memory recall is still running.
 class FarSide {
 public:
     explicit FarSide(int fd) : fd_(fd), thread_([this] { run(); }) {}
@@ -73,11 +81,7 @@ public:
     }
     FarSide(const FarSide&) = delete;
     FarSide& operator=(const FarSide&) = delete;
-    struct Byte {
-        char c;
-        Clock::time_point at;
-    };
-    std::vector<Byte> bytes() {
+    std::string bytes() {
         std::lock_guard<std::mutex> lock(mutex_);
         return bytes_;
     }
@@ -91,10 +95,9 @@ private:
             }
             char buf[64];
             const ssize_t n = ::read(fd_, buf, sizeof buf);
-            const auto now = Clock::now();
             for (ssize_t i = 0; i < n; ++i) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                bytes_.push_back({buf[i], now});
+                bytes_ += buf[i];
                 if (buf[i] == 'c') {
                     ssize_t ignored = ::write(fd_, "NEWS\r\n", 6);
                     (void)ignored;
@@ -105,7 +108,7 @@ private:
     int fd_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
-    std::vector<Byte> bytes_;
+    std::string bytes_;
     std::thread thread_;
 };
 
@@ -140,29 +143,25 @@ TEST_F(LinkOverPty, MemoryRecallLeavesAtLeast60msBetweenCharactersAndHoldsTextBa
     tables.DeviceMode = 0;
     storeMemory(2, 1, 1, 3, 1);  // BAUDOT, 50, 170, 2125
     link.RecallMemory(2);
-    ASSERT_TRUE(runUntil([&] { return far.bytes().size() == 19 && !receive.chunks.empty(); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return far.bytes().size() == 19 && !receive.chunks.empty(); }, 5000));
 
-    const auto bytes = far.bytes();
-    std::string wire;
-    for (const auto& b : bytes) {
-        wire += b.c;
-    }
-    EXPECT_EQ(wire, "ehAa2125c0170d0050h");
+    EXPECT_EQ(far.bytes(), "ehAa2125c0170d0050h");
+    // The gaps are measured where the link makes them, as it hands each character to the port: a reader woken
+    // late by a loaded machine would see two characters together and a gap of nothing.
+    const auto& writes = port.writes;
+    ASSERT_EQ(writes.size(), 19u);
     auto gapMs = [&](std::size_t i) {
-        return std::chrono::duration<double, std::milli>(bytes[i].at - bytes[i - 1].at).count();
+        return std::chrono::duration<double, std::milli>(writes[i].at - writes[i - 1].at).count();
     };
-    // The far side stamps a byte when its thread wakes, which on a loaded machine can be a few milliseconds
-    // late and make the following gap look short by as much; the span over all gaps has no such error but
-    // for its two ends.
     double smallest = 1e9;
-    for (std::size_t i = 3; i < bytes.size(); ++i) {
+    EXPECT_GE(gapMs(1), 60.0) << "e, then h after the opening pause";
+    for (std::size_t i = 3; i < writes.size(); ++i) {  // the recall begins with write 2
         smallest = std::min(smallest, gapMs(i));
-        EXPECT_GE(gapMs(i), 50.0) << "before byte " << i << " '" << bytes[i].c << "'";
+        EXPECT_GE(gapMs(i), 60.0) << "before write " << i << " '" << writes[i].bytes << "'";
     }
-    const double span = std::chrono::duration<double, std::milli>(bytes.back().at - bytes[2].at).count();
-    EXPECT_GE(span, 15 * 60.0 + 120.0 - 10.0) << "15 characters 60 ms apart, then h 120 ms after the last";
-    EXPECT_GE(gapMs(bytes.size() - 1), 110.0) << "h comes after the digit's pause and the request's delay";
-    EXPECT_GE(gapMs(1), 50.0) << "e, then h after the opening pause";
+    EXPECT_GE(gapMs(writes.size() - 1), 120.0) << "h comes after the digit's pause and the request's delay";
+    const double span = std::chrono::duration<double, std::milli>(writes.back().at - writes[2].at).count();
+    EXPECT_GE(span, 15 * 60.0 + 120.0) << "15 characters 60 ms apart, then h 120 ms after the last";
     std::cout << "recall: smallest gap " << smallest << " ms, span " << span << " ms (at least " << 15 * 60 + 120
               << ")\n";
 

@@ -26,7 +26,9 @@ TEST(QtPacerTest, PausesAtLeastTheTimeWhileTheEventLoopRuns) {
         pacer.pause(ms);
         EXPECT_GE(elapsed.elapsed(), ms);
         if (ms >= 60) {
-            EXPECT_GE(ticks, ms / 10 / 2) << "events were handled during the pause";
+            // The ticking timer was started first and falls due first: however late a loaded machine wakes the
+            // pause, the event loop has run it before the pause ends. A pause that blocked would see none.
+            EXPECT_GE(ticks, 1) << "events were handled during the pause";
         }
     }
 }

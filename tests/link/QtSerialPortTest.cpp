@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,7 +16,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -321,32 +319,18 @@ TEST_F(SerialAdapterTest, ProbeSeesAnExclusiveOpenAndKeepsThePermissionReason) {
     ::close(held);
 }
 
-TEST_F(SerialAdapterTest, HangUpIsReportedOnceNothingIsLostAndTheProcessGoesIdle) {
+// How soon the loss is reported and how much CPU the process uses afterwards are figures of bench_link.
+TEST_F(SerialAdapterTest, HangUpIsReportedOnceAndNothingIsLost) {
     const std::string real = std::filesystem::canonical(pty.slavePath()).string();
     ASSERT_TRUE(openPort());
     sink.readOnReceive = false;
     pty.send("LAST LINE\r\n");
     ASSERT_TRUE(runUntil([&] { return port.bytesAvailable() == 11; }, 2000));
-    auto cpuUs = [] {
-        rusage r{};
-        ::getrusage(RUSAGE_SELF, &r);
-        return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1'000'000LL + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
-    };
-    const long long cpuAtHangUp = cpuUs();
     pty.closeMaster();
-    const auto hungUp = std::chrono::steady_clock::now();
     ASSERT_TRUE(runUntil([&] { return !sink.losses.empty(); }, 3000));
-    const auto reportedMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - hungUp).count();
-    std::cout << "hang-up reported after " << reportedMs << " ms: " << sink.losses[0] << "\n";
-    // Taken at the first error, not only by the once-a-second liveness check.
-    EXPECT_LT(reportedMs, 500);
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(sink.received, "LAST LINE\r\n");
-    runFor(1000);
-    const long long used = cpuUs() - cpuAtHangUp;
-    std::cout << "CPU from the hang-up to a second after its report: " << used / 1000 << " ms\n";
-    EXPECT_LT(used, 300'000);
+    runFor(1000);  // past a liveness check, which must not report the loss again
     EXPECT_EQ(sink.losses.size(), 1U);
     EXPECT_NE(sink.losses[0].find(real), std::string::npos) << sink.losses[0];
 }

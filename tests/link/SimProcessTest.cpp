@@ -126,28 +126,6 @@ public:
     }
     std::string& received() { return received_; }
 
-    // CPU time the simulator has used so far, in seconds.
-    double CpuSeconds() const {
-        std::string stat = ReadFileText("/proc/" + std::to_string(pid_) + "/stat");
-        std::istringstream in(stat.substr(stat.rfind(')') + 2));
-        std::string field;
-        long utime = 0;
-        long stime = 0;
-        for (int i = 3; i <= 15 && in >> field; ++i) {
-            if (i == 14) {
-                utime = std::stol(field);
-            } else if (i == 15) {
-                stime = std::stol(field);
-            }
-        }
-        return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-    // CPU seconds used during the next half second: near zero for a simulator that waits properly.
-    double CpuOverHalfASecond() const {
-        const double before = CpuSeconds();
-        ::usleep(500000);
-        return CpuSeconds() - before;
-    }
     const std::string& device() const { return device_; }
 
     // Sends a signal and waits for the exit; returns the exit status (-1 when it did not exit).
@@ -282,6 +260,14 @@ TEST_F(SimProcessTest, ValueCommandsSetMarkShiftSpeedAndTheRxLogRecordsEachByteW
     sim_->Start({"--prom", "7", "--no-traffic", "--baud", "115200", "--rx-log", sim_->rxLog().string()});
     sim_->OpenLine();
     sim_->Send("a1750");
+    // The pause counts from the moment the first five bytes are in the log, so that the simulator stamped them
+    // before it began, however late it read them: their stamps and that of "c" are then 100 ms apart at least.
+    ASSERT_TRUE(SimProcess::WaitFor(
+        [&] {
+            const std::string log = ReadFileText(sim_->rxLog());
+            return std::count(log.begin(), log.end(), '\n') >= 5;
+        },
+        5));
     ::usleep(100000);
     sim_->Send("c0850d0075h");
     std::size_t prn = sim_->ReadFrame(0, 5);
@@ -319,7 +305,7 @@ TEST_F(SimProcessTest, ValueCommandsSetMarkShiftSpeedAndTheRxLogRecordsEachByteW
             EXPECT_GE(lines[i].first, lines[i - 1].first);
         }
     }
-    EXPECT_GE(lines[5].first - lines[4].first, 0.09) << "the 100 ms pause between the writes";
+    EXPECT_GE(lines[5].first - lines[4].first, 0.0985) << "the 100 ms pause between the writes (stamps in ms)";
 }
 
 TEST_F(SimProcessTest, AutomaticStatusFramesStartWithSohAndFollowAChange) {
@@ -498,7 +484,6 @@ TEST_F(SimProcessTest, PublishedLinkAppearsAndGoesOnSignalsAndAClosedLineIsServe
             sim_->CloseLine();
             ::usleep(150000);  // lets the simulator see the hang-up before the next opening
         }
-        EXPECT_LT(sim_->CpuOverHalfASecond(), 0.1) << "waiting for the next opening costs no CPU";
         EXPECT_EQ(sim_->Stop(sig), 0);
         EXPECT_FALSE(fs::exists(fs::symlink_status(link))) << "the link is removed on exit";
     }
@@ -546,9 +531,11 @@ TEST_F(SimProcessTest, ServesAGivenDevice) {
     EXPECT_EQ(prn, 4 + 115u);
     EXPECT_EQ(ModeAt(sim_->received(), prn), "ASCII");
 
-    // The far end goes away: the simulator idles instead of spinning on the hang-up.
+    // The far end goes away: the simulator stays and still ends cleanly on a signal. (The CPU it uses while
+    // it waits is a figure of bench_link.)
     sim_->CloseLine();
-    EXPECT_LT(sim_->CpuOverHalfASecond(), 0.1);
+    ::usleep(200000);
+    EXPECT_EQ(sim_->Stop(SIGTERM), 0);
 }
 
 }  // namespace

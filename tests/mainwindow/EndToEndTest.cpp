@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -142,25 +143,48 @@ int WindowWidth(const std::string& id) {
     return at == std::string::npos ? 0 : std::atoi(g.c_str() + at + 6);
 }
 
-// The message boxes of the process, closed one by one with Return until the main window (its caption with
-// "Terminal", and wider than any box) is shown or the process ends. Returns how many boxes were closed.
+// Gives the X input focus to a window of ours and sends it keys (xdotool key names), so that they reach that
+// window whatever else is on the display and whether or not a window manager runs.
+void KeysTo(const std::string& id, const std::string& keys) {
+    Shell("xdotool windowfocus --sync " + id + " key --clearmodifiers " + keys + " 2>/dev/null");
+}
+
+// The main window of the process (its caption with "Terminal", and wider than any box), or "".
+std::string MainWindowOf(pid_t pid) {
+    for (const std::string& id : VisibleWindows(pid)) {
+        if (WindowName(id).find("Terminal") != std::string::npos && WindowWidth(id) >= 550) {
+            return id;
+        }
+    }
+    return {};
+}
+
+// The message boxes of the process, closed one by one with Return sent to each box's own window until the
+// main window is shown or the process ends. Returns how many boxes were closed.
 int CloseBoxesUntilMainWindow(Child& child, std::chrono::milliseconds limit) {
     int closed = 0;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end && child.running()) {
-        bool box = false;
-        for (const std::string& id : VisibleWindows(child.pid())) {
-            const std::string name = WindowName(id);
-            if (name.find("Terminal") != std::string::npos && WindowWidth(id) >= 550) {
-                return closed;
-            }
-            // Our boxes carry the program's name; the SYNOP component's window ("SYNOP decoder ...") is left.
-            box = box || name.rfind("Q7400", 0) == 0;
+        if (!MainWindowOf(child.pid()).empty()) {
+            return closed;
         }
-        if (box) {
-            Shell("xdotool key Return");
-            ++closed;
-            std::this_thread::sleep_for(200ms);
+        std::string box;
+        for (const std::string& id : VisibleWindows(child.pid())) {
+            // Our boxes carry the program's name; the SYNOP component's window ("SYNOP decoder ...") is left.
+            if (WindowName(id).rfind("Q7400", 0) == 0) {
+                box = id;
+            }
+        }
+        if (!box.empty()) {
+            KeysTo(box, "Return");
+            // The box is gone once its window is; a key that came too early is sent again on the next round.
+            const bool gone = WaitFor(
+                [&] {
+                    const auto ids = VisibleWindows(child.pid());
+                    return !child.running() || std::find(ids.begin(), ids.end(), box) == ids.end();
+                },
+                2s);
+            closed += gone ? 1 : 0;
         } else {
             std::this_thread::sleep_for(50ms);
         }
@@ -255,6 +279,76 @@ TEST_F(EndToEndTest, TrafficAndStatusFramesReachTheViewAndTheLog) {
     const std::string stored = Slurp(store.storeFile());
     EXPECT_NE(stored.find("\"X\"=dword:"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"LookWords\"=dword:ffffffff"), std::string::npos) << stored;
+    sim.terminate();
+    sim.wait(10s);
+}
+
+// The pause keys, the copy key and double clicks in the view, alone and mixed, while the decoder sends text:
+// the program keeps running (resuming with a selection once overflowed the stack) and goes on logging.
+TEST_F(EndToEndTest, PauseKeysAndDoubleClicksWhileTextFlowsLeaveTheProgramRunning) {
+    if (!fs::exists(kSimulator)) {
+        GTEST_SKIP() << "q7400-sim not built";
+    }
+    writeStore(
+        "\"Settings\"=\"4800,n,8,1\"\r\n\"CommPort\"=dword:00000001\r\n\"AutoLogst\"=dword:00000001\r\n"
+        "\"PromVers\"=dword:00000001\r\n");
+    const fs::path ready = store.dir() / "sim.ready";
+    Child sim({kSimulator.string(), "--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.1", "--loop",
+               "--ready-file", ready.string()},
+              store.dir(), store.dir() / "sim.out");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
+        << Slurp(store.dir() / "sim.out");
+    Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
+    CloseBoxesUntilMainWindow(q, 20s);
+    ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
+    const std::string main = MainWindowOf(q.pid());
+    ASSERT_FALSE(main.empty());
+    const fs::path data = store.dir() / "work" / "Data";
+    auto logSize = [&]() -> std::uintmax_t {
+        if (fs::exists(data)) {
+            for (const auto& e : fs::directory_iterator(data)) {
+                return fs::file_size(e.path());
+            }
+        }
+        return 0;
+    };
+    ASSERT_TRUE(WaitFor([&] { return logSize() > 0; }, 30s));
+
+    // Clicks land in the middle of the window, which the view fills.
+    const std::string middle = "mousemove --window " + main + " " + std::to_string(WindowWidth(main) / 2) + " 200";
+    Shell("xdotool windowfocus --sync " + main + " " + middle + " click 1 2>/dev/null");
+    const std::string doubleClick = "@dclick";
+    const std::vector<std::vector<std::string>> rounds = {
+        {"ctrl+a", "Escape"},
+        {"ctrl+a", "ctrl+c"},
+        {"ctrl+a", doubleClick, "Escape"},
+        {doubleClick, "ctrl+c", "ctrl+a", "ctrl+a", "Escape", "Escape"},
+        {"Pause", doubleClick, "ctrl+c"},
+        {"ctrl+a", "ctrl+c", doubleClick, "ctrl+a", "Escape"},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& round : rounds) {
+            std::string name;
+            for (const std::string& step : round) {
+                name += step + " ";
+                if (step == doubleClick) {
+                    Shell("xdotool " + middle + " click --repeat 2 --delay 60 1 2>/dev/null");
+                } else {
+                    KeysTo(main, step);
+                }
+                std::this_thread::sleep_for(150ms);
+            }
+            std::this_thread::sleep_for(300ms);
+            ASSERT_TRUE(q.running()) << name << "\n" << Slurp(store.dir() / "q7400.out");
+        }
+    }
+    screenshot("pause-keys.png");
+    const std::uintmax_t before = logSize();
+    EXPECT_TRUE(WaitFor([&] { return logSize() > before; }, 10s)) << "the text goes on reaching the log";
+    EXPECT_TRUE(q.running());
+
+    q.terminate();
+    EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
     sim.terminate();
     sim.wait(10s);
 }

@@ -2,6 +2,7 @@
 // the start-up and shut-down order with what they read and store, and the memory tooltips.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -80,6 +81,36 @@ TEST(Geometry, TwipsAndPixels) {
     EXPECT_EQ(layout::MemoryButton(0), (TwipRect{120, 480, 240, 195}));
     EXPECT_EQ(layout::MemoryButton(7), (TwipRect{1800, 480, 240, 195}));
     EXPECT_EQ(layout::MemoryButton(15), (TwipRect{1800, 672, 240, 195}));
+}
+
+// At the usual screen densities, both rows of memory buttons are whole: the second row below the first, the
+// terminal view (at the height of Frame) below the second, each button within a pixel of its designed place.
+TEST(Geometry, MemoryButtonRowsStayWholeAboveTheTerminalView) {
+    for (const double dpi : {72.0, 96.0, 110.0, 120.0, 144.0, 168.0, 192.0, 240.0}) {
+        SCOPED_TRACE(dpi);
+        const TwipScale scale(dpi);
+        const int viewTop = FrameHeightPixels(scale);
+        // Frame ends no higher than designed, and at most a pixel below where the second row was designed to end.
+        EXPECT_GE(viewTop, scale.toPixels(layout::kFrame.height));
+        EXPECT_LE(viewTop, scale.toPixels(672 + 195) + 1);
+        for (int i = 0; i < 16; ++i) {
+            const PixelRect p = MemoryButtonPixels(i, scale);
+            const TwipRect t = layout::MemoryButton(i);
+            EXPECT_LE(std::abs(p.top - t.top * dpi / 1440), 1.0) << i;
+            EXPECT_LE(std::abs(p.left - t.left * dpi / 1440), 0.5) << i;
+            EXPECT_EQ(p.height, scale.toPixels(t.height)) << i;
+            EXPECT_LE(p.bottom(), viewTop) << i;
+            if (i < 8) {
+                EXPECT_LE(p.bottom(), MemoryButtonPixels(i + 8, scale).top) << i;
+            }
+        }
+    }
+    // 96 dpi: the second row (45 to 58) once lost its last line to the view at 57.
+    EXPECT_EQ(MemoryButtonPixels(15, TwipScale(96.0)), (PixelRect{120, 45, 16, 13}));
+    EXPECT_EQ(FrameHeightPixels(TwipScale(96.0)), 58);
+    // 144 dpi: the first row (48 to 68) once reached into the second at 67.
+    EXPECT_EQ(MemoryButtonPixels(8, TwipScale(144.0)).top, 68);
+    EXPECT_EQ(FrameHeightPixels(TwipScale(144.0)), 88);
 }
 
 TEST(Geometry, TerminalViewFollowsTheWindowAndKeepsItsPlaceWhenTooSmall) {

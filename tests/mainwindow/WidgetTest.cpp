@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -329,6 +330,121 @@ TEST_F(WindowTest, DoubleClickCopiesTheWordAndTheCaretReturnsToTheEnd) {
     EXPECT_EQ(v->textCursor().position(), v->document()->characterCount() - 1);
 }
 
+// The pause keys, a double click and the copy key on a view holding text and a real selection, while text
+// keeps arriving: every sequence ends with the display running, nothing selected, the caret at the end and the
+// view showing the end. (Resuming with a selection once made the caret move report its own selection change,
+// which moved the caret again, without end.)
+TEST_F(WindowTest, PauseKeysWithASelectionWhileTextFlowsEndFollowingTheEnd) {
+    start(false);
+    TermView* v = w().term();
+    QScrollBar* bar = v->verticalScrollBar();
+    int lines = 0;
+    auto flow = [&] {
+        for (int i = 0; i < 30; ++i, ++lines) {
+            v->append("LINE " + std::to_string(lines) + " WIND GALE FORCE 8\n", kYellow, false);
+        }
+        v->flush();
+        QCoreApplication::processEvents();
+    };
+    auto doubleClickWord = [&] {
+        QTextCursor c(v->document());
+        c.setPosition(v->document()->firstBlock().position() + 2);
+        bar->setValue(0);
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->cursorRect(c).center());
+    };
+    enum Step { CtrlA, Pause, Escape, CtrlC, DoubleClick, ScrollUp };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"Ctrl+A, Escape", {CtrlA, Escape}},
+        {"Ctrl+A, Ctrl+C", {CtrlA, CtrlC}},
+        {"Ctrl+A scrolled up, Escape", {CtrlA, ScrollUp, Escape}},
+        {"Pause, double click, Escape", {Pause, DoubleClick, Escape}},
+        {"Ctrl+A, double click, Ctrl+C", {CtrlA, DoubleClick, CtrlC}},
+        {"double click, Ctrl+A, Ctrl+A, Escape, Escape", {DoubleClick, CtrlA, CtrlA, Escape, Escape}},
+        {"Ctrl+C, Escape while running", {CtrlC, Escape}},
+    };
+    v->setFocus();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Step s : c.steps) {
+            flow();
+            switch (s) {
+                case CtrlA:
+                    QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier);
+                    EXPECT_TRUE(term->state().Paused);
+                    EXPECT_EQ(v->textCursor().selectedText().size(), v->document()->characterCount() - 1);
+                    break;
+                case Pause:
+                    QTest::keyClick(v, Qt::Key_Pause);
+                    break;
+                case Escape:
+                    QTest::keyClick(v, Qt::Key_Escape);
+                    break;
+                case CtrlC:
+                    QTest::keyClick(v, Qt::Key_C, Qt::ControlModifier);
+                    break;
+                case DoubleClick:
+                    doubleClickWord();
+                    EXPECT_EQ(QGuiApplication::clipboard()->text(), "LINE");
+                    break;
+                case ScrollUp:
+                    bar->setValue(0);
+                    break;
+            }
+        }
+        EXPECT_FALSE(term->state().Paused);
+        EXPECT_FALSE(v->textCursor().hasSelection());
+        EXPECT_EQ(v->textCursor().position(), v->document()->characterCount() - 1);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        flow();
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(v->plainTextNow().endsWith(QStringLiteral("LINE %1 WIND GALE FORCE 8\n").arg(lines - 1)));
+    }
+}
+
+// Alt+A is the Actions menu's access key and the caption "&A" of memory 10's button. The menu has it: every
+// press opens the menu and none recalls memory 10 or moves the focus; the other memory buttons keep theirs.
+TEST_F(WindowTest, AltAOpensTheActionsMenuEveryTimeAndRecallsNoMemory) {
+    start(false);
+    w().setMemoryButtonsEnabled(true);
+    QMenu* actions = qobject_cast<QMenu*>(w().menuAction("&Properties...")->parent());
+    ASSERT_NE(actions, nullptr);
+    std::vector<int> clicks(16, 0);
+    for (int i = 0; i < 16; ++i) {
+        QObject::connect(w().memoryButton(i), &QPushButton::clicked, [&clicks, i] { ++clicks[i]; });
+    }
+    TermView* v = w().term();
+    v->setFocus();
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(v, Qt::Key_A, Qt::AltModifier);
+        EXPECT_EQ(QApplication::activePopupWidget(), actions) << "press " << press;
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
+        w().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+        v->setFocus();
+    }
+    EXPECT_EQ(w().memoryButton(10)->text(), "&A");
+    QTest::qWait(300);
+    EXPECT_EQ(clicks, std::vector<int>(16, 0));
+    // No memory caption shares its access key with a menu's title.
+    for (QAction* menu : w().menuBar()->actions()) {
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_NE(w().memoryButton(i)->shortcut(), QKeySequence::mnemonic(menu->text())) << i;
+        }
+    }
+    // A memory whose letter no menu uses is still recalled by its key.
+    QTest::keyClick(v, Qt::Key_B, Qt::AltModifier);
+    QTest::keyClick(v, Qt::Key_3, Qt::AltModifier);
+    // (A button's access key clicks it after a short show of the press.)
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks[11] == 1 && clicks[3] == 1; }, 2000));
+    EXPECT_EQ(clicks[10], 0);
+}
+
 TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
     start(false);
     TermView* v = w().term();
@@ -453,6 +569,27 @@ TEST_F(WindowTest, TerminalViewFollowsTheWindowSize) {
     QCoreApplication::processEvents();
     if (w().centralWidget()->height() < top + statusH) {
         EXPECT_EQ(v->geometry(), before);
+    }
+}
+
+// Both rows of memory buttons are whole: what shows at each button's corners is the button itself, not the
+// terminal view or the other row, before and after a resize.
+TEST_F(WindowTest, MemoryButtonsAreWholeAboveTheTerminalView) {
+    start(false);
+    QWidget* canvas = w().centralWidget();
+    for (const QSize size : {QSize(), QSize(900, 700)}) {
+        if (size.isValid()) {
+            w().resize(size);
+            QCoreApplication::processEvents();
+        }
+        for (int i = 0; i < 16; ++i) {
+            const QRect r = w().memoryButton(i)->geometry();
+            for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+                EXPECT_EQ(canvas->childAt(corner), w().memoryButton(i))
+                    << i << " at " << corner.x() << "," << corner.y();
+            }
+            EXPECT_LT(r.bottom(), w().term()->geometry().top()) << i;
+        }
     }
 }
 
