@@ -352,7 +352,7 @@ std::optional<OptionRecord> ShowOptionsDialog(OptionsLogic& logic, OptionsStore&
     logic.Load();
     OptionsDialog dialog(logic, store, parent);
     dialog.exec();
-    return dialog.result();
+    return dialog.edited();
 }
 
 }  // namespace q7400

@@ -70,7 +70,7 @@ public:
     OptionsDialog& operator=(const OptionsDialog&) = delete;
 
     // The edited options after OK; nothing after Cancel.
-    const std::optional<OptionRecord>& result() const { return result_; }
+    const std::optional<OptionRecord>& edited() const { return result_; }
 
     void accept() override;
 
