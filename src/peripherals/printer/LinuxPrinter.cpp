@@ -86,7 +86,12 @@ PrinterStatusRead LinuxPrinter::readStatus(int port) {
     // Non-blocking: the lp driver then opens a printer that is off line or out of paper, to be asked.
     const int fd = ::open(t.path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        return Unreadable(Why(t, errno));
+        const int err = errno;
+        if (err == EBUSY) {
+            // The lp driver lets one program at a time open the printer: another one is printing on it.
+            return PrinterStatusRead{PrinterStatusRead::Kind::Status, kStatusSelected | kStatusNoError, {}};
+        }
+        return Unreadable(Why(t, err));
     }
     int status = 0;
     const int rc = ::ioctl(fd, LPGETSTATUS, &status);
@@ -116,6 +121,9 @@ long LinuxPrinter::write(int port, std::string_view data, std::string& error) {
     }
     const int fd = t.path.empty() ? -1 : ::open(t.path.c_str(), flags, 0644);
     if (fd < 0) {
+        if (errno == EBUSY) {
+            return 0;  // another program is printing: nothing taken now
+        }
         error = t.path.empty() ? "LPT" + std::to_string(port) + ": no device" : Why(t, errno);
         return -1;
     }
