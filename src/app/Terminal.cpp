@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialogs/OptionsDialog.h"
 #include "mainwindow/MemoryTips.h"
 #include "mainwindow/SynopLibrary.h"
+#include "peripherals/printer/LinuxPrinter.h"
 #include "settings/Options.h"
 
 namespace q7400 {
@@ -16,19 +18,24 @@ Terminal::Terminal(RunOptions run, Devices devices)
     : run_(std::move(run)),
       window_(std::make_unique<MainWindow>(main_)),
       synop_(devices.synop ? std::move(devices.synop) : std::make_unique<SynopLibrary>()),
+      printerDevice_(devices.printer ? std::move(devices.printer) : std::make_unique<LinuxPrinter>()),
       port_(devices.port ? std::move(devices.port) : std::make_unique<QtSerialPort>(options_.PortPrefix)),
       pacer_(devices.pacer ? std::move(devices.pacer) : std::make_unique<QtPacer>()),
       lifecycle_(options_, main_, *this, *synop_) {
     statusTimer_ = std::make_unique<QtTimer>(1000, [this] { link_->StatusTick(); });
     infosTimer_ = std::make_unique<QtTimer>(2000, [this] { link_->InfosTick(); });
+    // Text the printer could not take at once is offered to it again five times a second.
+    printTimer_ = std::make_unique<QtTimer>(200, [this] { printer_->drain(); });
     MainWindow& w = *window_;
     log_ = std::make_unique<LogFileManager>(main_, w, w, w, clock_);
+    printer_ = std::make_unique<Printer>(
+        Printer::Parts{options_, main_, rx_, *printerDevice_, *this, w, clock_, *printTimer_});
     link_ =
         std::make_unique<DeviceLink>(DeviceLink::Parts{options_, main_, rx_, tables_, memories_, *port_, *statusTimer_,
                                                        *infosTimer_, *pacer_, clock_, *w.term(), w, w, w, *this});
     pipeline_ =
         std::make_unique<ReceivePipeline>(ReceiveRecords{options_, main_, rx_, tables_, keywords_},
-                                          ReceiveUi{*w.term(), w, w, w, *synop_, printer_}, clock_, *link_, *log_);
+                                          ReceiveUi{*w.term(), w, w, w, *synop_, *printer_}, clock_, *link_, *log_);
     qtPort_ = dynamic_cast<QtSerialPort*>(port_.get());
     if (qtPort_ != nullptr) {
         qtPort_->setEventSink(link_.get());
@@ -80,8 +87,10 @@ void Terminal::panelMouseDown(Bar bar, int button) {
 void Terminal::panelClick(Bar bar, const std::string& key) {
     if (bar != Bar::Main) {
         link_->PanelClick(bar, key);
+    } else if (key == "Print") {
+        printer_->PrintPanelClick();
     }
-    // The bottom bar's Print panel switches printing once printing exists; the other panels do nothing.
+    // The other panels of the bottom bar do nothing.
 }
 
 void Terminal::ledClicked(bool green) {
@@ -97,7 +106,9 @@ void Terminal::modeChosen(int data) {
 }
 
 void Terminal::command(const std::string& key) {
-    if (key == "CreateLogFile") {
+    if (key == "Properties") {
+        showOptions();
+    } else if (key == "CreateLogFile") {
         log_->LogOpen(false);
     } else if (key == "CloseLogFile") {
         log_->LogClose();
@@ -112,7 +123,38 @@ void Terminal::command(const std::string& key) {
         // The serial settings dialog comes with its own issue; the Port panel is brought up to date.
         link_->UpdatePortPanel();
     }
-    // "Properties" and "Memories" open their dialogs once those exist.
+    // "Memories" opens its dialog once that exists.
+}
+
+void Terminal::showOptions() {
+    KeywordSlots entries{};
+    for (int k = 0; k < kUserKeywords; ++k) {
+        const auto& e = keywords_.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)];
+        if (e) {
+            entries[static_cast<std::size_t>(k)] = KeywordSlot{e->EntryText, e->EntryMode};
+        }
+    }
+    OptionsLogic logic(options_, entries, main_.ApplicationTitle, *this);
+    RegistryOptionsStore store;
+    if (const auto edited = ShowOptionsDialog(logic, store, window_.get())) {
+        OptionRecord& o = options_;
+        o.TimeStamp = edited->TimeStamp;
+        o.AutoLogst = edited->AutoLogst;
+        o.AutoSynop = edited->AutoSynop;
+        o.MesgBeeps = edited->MesgBeeps;
+        o.BellBeeps = edited->BellBeeps;
+        o.WaitTime = edited->WaitTime;
+        o.MesgBlocs = edited->MesgBlocs;
+        o.ApplNames = edited->ApplNames;
+        o.ConvertEOL = edited->ConvertEOL;
+        o.AutoCwLin = edited->AutoCwLin;
+        o.PromVers = edited->PromVers;
+    }
+    // By OK or Cancel: the Print panel follows PrinterId; tables, caption and keyword list from the store.
+    window_->setPrintPanel(window_->text(Bar::Main, "Print"), options_.PrinterId > 0);
+    buildParameterTables();
+    updateCaption();
+    buildMarkerTable();
 }
 
 void Terminal::closing() {
@@ -284,6 +326,48 @@ void Terminal::LogWrite(std::string_view text) {
 
 void Terminal::AbandonFrame() {
     pipeline_->AbandonFrame();
+}
+
+// --- OptionsHost ---
+
+void Terminal::lookWordsChanged(bool on) {
+    options_.LookWords = on;
+}
+
+void Terminal::printerChosen(int id) {
+    printer_->PrinterChosen(id);
+}
+
+std::string Terminal::printerStatus(int port, int& printerId) {
+    std::string text = printer_->StatusText(port);
+    printerId = options_.PrinterId;
+    return text;
+}
+
+void Terminal::keywordsChanged(const KeywordSlots& keywords) {
+    for (int k = 0; k < kUserKeywords; ++k) {
+        const KeywordSlot& s = keywords[static_cast<std::size_t>(k)];
+        auto& entry = keywords_.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)];
+        if (s.text.empty()) {
+            entry.reset();
+        } else {
+            entry = MakeUserKeyword(s.text, s.mode);
+        }
+    }
+}
+
+void Terminal::message(const std::string& text, const std::string& title, MsgIcon icon) {
+    window_->messageBox(text, title, icon, MsgButtons::Ok);
+}
+
+// --- PrintPanel ---
+
+void Terminal::setPrintText(const std::string& text) {
+    window_->setText(Bar::Main, "Print", text);
+}
+
+void Terminal::setPrintToolTip(const std::string& text) {
+    window_->bar(Bar::Main)->panel(QStringLiteral("Print"))->setToolTip(QString::fromLatin1(text.c_str()));
 }
 
 }  // namespace q7400

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/QtTimer.h"
+#include "dialogs/OptionsLogic.h"
 #include "link/DeviceLink.h"
 #include "link/ParameterTables.h"
 #include "link/QtPacer.h"
@@ -20,6 +21,7 @@
 #include "mainwindow/ShutdownSignals.h"
 #include "mainwindow/SynopComponent.h"
 #include "mainwindow/ViewInteractions.h"
+#include "peripherals/printer/Printer.h"
 #include "receive/Keywords.h"
 #include "receive/ReceivePipeline.h"
 #include "receive/RxState.h"
@@ -28,13 +30,11 @@
 
 namespace q7400 {
 
-// The printer until printing exists: nothing is printed.
-class NoPrinter final : public PrinterOut {
-public:
-    bool printText(int /*port*/, std::string_view /*text*/) override { return false; }
-};
-
-class Terminal final : public WindowCommands, public StartupSteps, public ReceiveSide {
+class Terminal final : public WindowCommands,
+                       public StartupSteps,
+                       public ReceiveSide,
+                       public OptionsHost,
+                       public PrintPanel {
 public:
     // The devices behind the window; each one left null is the real one (serial port on QSerialPort, pause
     // on the event loop, SYNOP component from its shared library). Tests pass fakes.
@@ -42,6 +42,7 @@ public:
         std::unique_ptr<SerialPort> port;
         std::unique_ptr<Pacer> pacer;
         std::unique_ptr<SynopComponent> synop;
+        std::unique_ptr<PrinterDevice> printer;
     };
 
     explicit Terminal(RunOptions run, Devices devices = {});
@@ -65,6 +66,12 @@ public:
     ReceivePipeline& pipeline() { return *pipeline_; }
     LogFileManager& log() { return *log_; }
     SerialPort& port() { return *port_; }
+    Printer& printer() { return *printer_; }
+    KeywordTable& keywords() { return keywords_; }
+
+    // "&Properties...": the Options dialog, then the Print panel, decoder tables, caption and keyword list
+    // rebuilt from the store, whether it closed by OK or Cancel.
+    void showOptions();
 
     // WindowCommands
     void panelMouseDown(Bar bar, int button) override;
@@ -113,6 +120,17 @@ public:
     void LogWrite(std::string_view text) override;
     void AbandonFrame() override;
 
+    // OptionsHost
+    void lookWordsChanged(bool on) override;
+    void printerChosen(int id) override;
+    std::string printerStatus(int port, int& printerId) override;
+    void keywordsChanged(const KeywordSlots& keywords) override;
+    void message(const std::string& text, const std::string& title, MsgIcon icon) override;
+
+    // PrintPanel
+    void setPrintText(const std::string& text) override;
+    void setPrintToolTip(const std::string& text) override;
+
 private:
     RunOptions run_;
     // Run-time records.
@@ -126,14 +144,16 @@ private:
     // Adapters.
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SynopComponent> synop_;
-    NoPrinter printer_;
+    std::unique_ptr<PrinterDevice> printerDevice_;
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<Pacer> pacer_;
     QtSerialPort* qtPort_ = nullptr;  // the real port, when port_ is one
     std::unique_ptr<QtTimer> statusTimer_;
     std::unique_ptr<QtTimer> infosTimer_;
+    std::unique_ptr<QtTimer> printTimer_;
     // Core parts.
     std::unique_ptr<LogFileManager> log_;
+    std::unique_ptr<Printer> printer_;
     std::unique_ptr<DeviceLink> link_;
     std::unique_ptr<ReceivePipeline> pipeline_;
     std::unique_ptr<ViewInteractions> interactions_;

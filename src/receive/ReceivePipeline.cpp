@@ -565,6 +565,11 @@ void ReceivePipeline::BuildMarkerTable() {
         k[static_cast<std::size_t>(kFirstUserEntry + n)] = MakeUserKeyword(std::move(v), m);
         ++n;
     }
+    // The user entries the store no longer fills are emptied: a keyword typed in the options dialog and then
+    // cancelled is not highlighted any more.
+    for (int i = kFirstUserEntry + n; i < kKeywordEntries; ++i) {
+        k[static_cast<std::size_t>(i)].reset();
+    }
 }
 
 void ReceivePipeline::refreshScanMasks() {

@@ -399,3 +399,118 @@ TEST_F(EndToEndTest, FailedPortIsReportedAndTheWindowStillStored) {
 
 }  // namespace
 }  // namespace q7400
+
+namespace q7400 {
+namespace {
+
+// Pixels of exactly the given colour ("#00FFFF") in a window's picture.
+long ColourPixels(const std::string& window, const char* colour) {
+    const std::string out = Shell("import -window " + window +
+                                  " png:- 2>/dev/null | convert png:- -format %c histogram:info:- 2>/dev/null");
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(colour) != std::string::npos) {
+            return std::atol(line.c_str());
+        }
+    }
+    return 0;
+}
+
+std::string MainWindowId(Child& q) {
+    for (const std::string& id : VisibleWindows(q.pid())) {
+        if (WindowName(id).find("Terminal") != std::string::npos && WindowWidth(id) >= 550) {
+            return id;
+        }
+    }
+    return {};
+}
+
+std::string WindowNamed(Child& q, const std::string& name) {
+    for (const std::string& id : VisibleWindows(q.pid())) {
+        if (WindowName(id) == name) {
+            return id;
+        }
+    }
+    return {};
+}
+
+// "&Properties..." from the keyboard: a keyword and a time-stamp box changed, OK; the keyword is highlighted
+// in the view (cyan) and the store written. Then the Print panel prints to LPT1, a file.
+TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
+    if (!fs::exists(kSimulator)) {
+        GTEST_SKIP() << "q7400-sim not built";
+    }
+    if (Shell("command -v import convert").empty()) {
+        GTEST_SKIP() << "needs ImageMagick";
+    }
+    const fs::path text = store.dir() / "traffic.txt";
+    std::ofstream(text) << "CQ CQ DE TEST\nSTORM WARNING FOR AREA 5\nEND OF BULLETIN\n";
+    const fs::path printout = store.dir() / "printout.txt";
+    std::ofstream(printout).flush();
+    fs::create_directories(storeFolder() / "ports");
+    fs::create_symlink(printout, storeFolder() / "ports" / "LPT1");
+    writeStore(
+        "\"Settings\"=\"9600,n,8,1\"\r\n\"CommPort\"=dword:00000001\r\n"
+        "\"PrinterId\"=dword:00000001\r\n\"Xa\"=dword:00002580\r\n\"Ya\"=dword:00000096\r\n");  // SYNOP window aside
+    const fs::path ready = store.dir() / "sim.ready";
+    Child sim({kSimulator.string(), "--port-name", "COM1", "--prom", "5", "--baud", "9600", "--text", text.string(),
+               "--loop", "--gap", "0.3", "--ready-file", ready.string()},
+              store.dir(), store.dir() / "sim.out");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
+        << Slurp(store.dir() / "sim.out");
+    Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
+    CloseBoxesUntilMainWindow(q, 20s);
+    ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
+    const std::string main = MainWindowId(q);
+    ASSERT_FALSE(main.empty());
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(ColourPixels(main, "#00FFFF"), 0);  // no keyword yet
+
+    // A click into the view gives the window the keyboard (there may be no window manager to do it); the
+    // first Alt after that may be taken by the server's modifier state, so the menu key is tried again.
+    Shell("xdotool mousemove --window " + main + " 200 150 click 1");
+    std::string options;
+    for (int attempt = 0; attempt < 4 && options.empty(); ++attempt) {
+        Shell("sleep 0.3; xdotool key alt+a; sleep 0.5; xdotool key p");
+        WaitFor([&] { return !(options = WindowNamed(q, "Options")).empty(); }, 3s);
+    }
+    ASSERT_FALSE(options.empty());
+    Shell("xdotool windowfocus --sync " + options + " 2>/dev/null");
+    screenshot("options-dialog.png");
+    // The screen's "Line Timestamp" has the focus; then the keyword frame's access key leads to the first box.
+    Shell("xdotool key space; xdotool key alt+k; sleep 0.2; xdotool type storm; xdotool key Return");
+    ASSERT_TRUE(WaitFor([&] { return WindowNamed(q, "Options").empty(); }, 10s));
+    const std::string stored = Slurp(store.storeFile());
+    EXPECT_NE(stored.find("\"STimeStamp\"=dword:00000001"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"Keyword0\"=\"STORM\""), std::string::npos) << stored;
+    EXPECT_TRUE(WaitFor([&] { return ColourPixels(main, "#00FFFF") > 20; }, 15s));
+    screenshot("keyword-highlighted.png");
+
+    // The Print panel: second from the right in the bottom bar (the Time panel is ten characters wide).
+    const std::string g = Shell("xdotool getwindowgeometry --shell " + main);
+    const int width = WindowWidth(main);
+    const auto hAt = g.find("HEIGHT=");
+    ASSERT_NE(hAt, std::string::npos);
+    const int height = std::atoi(g.c_str() + hAt + 7);
+    Shell("xdotool mousemove --window " + main + " " + std::to_string(width - 110) + " " + std::to_string(height - 6) +
+          " click 1");
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const std::string p = Slurp(printout);
+            return p.find("STORM WARNING FOR AREA 5\r\n") != std::string::npos;
+        },
+        15s))
+        << Slurp(printout);
+    const std::string printed = Slurp(printout);
+    EXPECT_EQ(printed.rfind("\r\n", 0), 0u) << printed;  // the header's opening CR LF
+    EXPECT_NE(printed.find(" - Q7400 V5 Terminal"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("\r\r"), std::string::npos);  // every CR with its LF
+
+    q.terminate();
+    EXPECT_EQ(q.wait(20s), std::optional<int>(0));
+    sim.terminate();
+    sim.wait(10s);
+}
+
+}  // namespace
+}  // namespace q7400
