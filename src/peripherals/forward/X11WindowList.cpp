@@ -32,19 +32,20 @@ constexpr long kSourcePager = 2;  // _NET_ACTIVE_WINDOW source: a pager, which w
 
 // Catches BadWindow and BadMatch raised on this display by the requests made while it is in place (a window
 // that vanished, or one not viewable yet); every other error goes to the handler that was installed before,
-// which is Qt's. The handler is the previous one again once the trap goes.
+// which is Qt's (or the trap around this one). The handler is the previous one again once the trap goes.
 class ErrorTrap {
 public:
     explicit ErrorTrap(Display* display) : display_(display) {
         XSync(display_, False);
         first_ = NextRequest(display_);
+        outer_ = current_;
         current_ = this;
         previous_ = XSetErrorHandler(&ErrorTrap::handle);
     }
     ~ErrorTrap() {
         XSync(display_, False);
         XSetErrorHandler(previous_);
-        current_ = nullptr;
+        current_ = outer_;
     }
     ErrorTrap(const ErrorTrap&) = delete;
     ErrorTrap& operator=(const ErrorTrap&) = delete;
@@ -63,6 +64,7 @@ private:
     }
 
     static inline ErrorTrap* current_ = nullptr;
+    ErrorTrap* outer_ = nullptr;  // a trap around this one
     Display* display_;
     unsigned long first_ = 0;
     XErrorHandler previous_ = nullptr;

@@ -3,7 +3,8 @@
 // known caption). A double click in the view copies a word (clipboard and PRIMARY), a right click pastes it
 // into the first target, topmost first, whose caption matches; the focus returns to the terminal; no match
 // gives the box; the terminal's own window on top is found and sends nothing; with the window manager an
-// iconified target is restored and pastes.
+// iconified target is restored and pastes; a vanished or unfocusable window is reported as such, its X errors
+// are caught, and the error handler in place before is in place afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
@@ -32,6 +34,9 @@
 #include "link/LinkFakes.h"
 #include "peripherals/forward/X11WindowList.h"
 #include "settings/TempStore.h"
+
+// Xlib last: its macros clash with Qt's and GoogleTest's names.
+#include <X11/Xlib.h>
 
 namespace q7400 {
 namespace {
@@ -347,6 +352,42 @@ TEST_F(ForwardX11Test, AnIconifiedTargetIsRestoredAndPastes) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.field() == "ICONIC"; }, 5000)) << target.field();
     EXPECT_TRUE(targetWindow("Forward target iconic").has_value()) << "shown again";
     EXPECT_TRUE(boxes.empty());
+}
+
+int gErrorsSeen = 0;
+int CountError(Display*, XErrorEvent*) {
+    ++gErrorsSeen;
+    return 0;
+}
+
+TEST_F(ForwardX11Test, VanishedAndUnfocusableWindowsLeaveTheErrorHandlerInPlace) {
+    Display* d = qApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(bringToFront(static_cast<unsigned long>(w().winId())));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+    const ::Window root = DefaultRootWindow(d);
+    const ::Window gone = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(d, gone);
+    const ::Window hidden = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);  // never mapped
+    XSync(d, False);
+    // Stands for the application's own handler.
+    const XErrorHandler before = XSetErrorHandler(&CountError);
+    gErrorsSeen = 0;
+
+    X11WindowList windows;
+    EXPECT_EQ(windows.paste(TopWindow{gone, "gone", TopWindow::State::Viewable, false, false}), PasteResult::Vanished);
+    EXPECT_EQ(windows.paste(TopWindow{hidden, "hidden", TopWindow::State::Viewable, false, false}),
+              PasteResult::NoFocus);
+    EXPECT_EQ(gErrorsSeen, 0) << "the requests' own errors are caught";
+
+    // The handler in place afterwards is the one from before, and still gets the errors of other requests.
+    XMapWindow(d, gone);
+    XSync(d, False);
+    EXPECT_EQ(gErrorsSeen, 1);
+    EXPECT_EQ(XSetErrorHandler(before), &CountError);
+    XDestroyWindow(d, hidden);
+    XSync(d, False);
+    EXPECT_TRUE(terminalHasFocusBack());
 }
 
 }  // namespace
