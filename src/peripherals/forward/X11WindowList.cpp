@@ -52,15 +52,17 @@ public:
 
 private:
     static int handle(Display* display, XErrorEvent* error) {
-        ErrorTrap* t = current_;
-        if (t == nullptr) {
-            return 0;
+        // Each trap, innermost first; the outermost one's previous handler is the application's.
+        for (ErrorTrap* t = current_; t != nullptr; t = t->outer_) {
+            if (display == t->display_ && error->serial >= t->first_ &&
+                (error->error_code == BadWindow || error->error_code == BadMatch)) {
+                return 0;
+            }
+            if (t->outer_ == nullptr && t->previous_ != nullptr) {
+                return t->previous_(display, error);
+            }
         }
-        if (display == t->display_ && error->serial >= t->first_ &&
-            (error->error_code == BadWindow || error->error_code == BadMatch)) {
-            return 0;
-        }
-        return t->previous_ != nullptr ? t->previous_(display, error) : 0;
+        return 0;
     }
 
     static inline ErrorTrap* current_ = nullptr;
