@@ -10,6 +10,7 @@
 #include "mainwindow/MemoryTips.h"
 #include "mainwindow/SynopLibrary.h"
 #include "peripherals/printer/LinuxPrinter.h"
+#include "peripherals/forward/X11WindowList.h"
 #include "settings/Options.h"
 
 namespace q7400 {
@@ -42,6 +43,8 @@ Terminal::Terminal(RunOptions run, Devices devices)
     }
     interactions_ = std::make_unique<ViewInteractions>(main_, w);
     w.setInteractions(interactions_.get());
+    windows_ = devices.windows ? std::move(devices.windows) : std::make_unique<X11WindowList>();
+    forwarding_ = std::make_unique<TextForwarding>(options_, main_, *windows_, w);
     w.setCommands(this);
     signals_ = std::make_unique<ShutdownSignals>([this](int) {
         if (starting_ || QApplication::activeModalWidget() != nullptr) {
@@ -155,6 +158,10 @@ void Terminal::showOptions() {
     buildParameterTables();
     updateCaption();
     buildMarkerTable();
+}
+
+void Terminal::forwardClipboard() {
+    forwarding_->ForwardToTarget();
 }
 
 void Terminal::closing() {

@@ -22,6 +22,7 @@
 #include "mainwindow/SynopComponent.h"
 #include "mainwindow/ViewInteractions.h"
 #include "peripherals/printer/Printer.h"
+#include "peripherals/forward/TextForwarding.h"
 #include "receive/Keywords.h"
 #include "receive/ReceivePipeline.h"
 #include "receive/RxState.h"
@@ -37,12 +38,13 @@ class Terminal final : public WindowCommands,
                        public PrintPanel {
 public:
     // The devices behind the window; each one left null is the real one (serial port on QSerialPort, pause
-    // on the event loop, SYNOP component from its shared library). Tests pass fakes.
+    // on the event loop, SYNOP component from its shared library, the X11 desktop's windows). Tests pass fakes.
     struct Devices {
         std::unique_ptr<SerialPort> port;
         std::unique_ptr<Pacer> pacer;
         std::unique_ptr<SynopComponent> synop;
         std::unique_ptr<PrinterDevice> printer;
+        std::unique_ptr<WindowList> windows;
     };
 
     explicit Terminal(RunOptions run, Devices devices = {});
@@ -80,7 +82,7 @@ public:
     void memoryClicked(int n) override;
     void modeChosen(int data) override;
     void command(const std::string& key) override;
-    void forwardClipboard() override {}
+    void forwardClipboard() override;
     void closing() override;
 
     // StartupSteps
@@ -157,6 +159,8 @@ private:
     std::unique_ptr<DeviceLink> link_;
     std::unique_ptr<ReceivePipeline> pipeline_;
     std::unique_ptr<ViewInteractions> interactions_;
+    std::unique_ptr<WindowList> windows_;
+    std::unique_ptr<TextForwarding> forwarding_;
     Lifecycle lifecycle_;
     std::unique_ptr<ShutdownSignals> signals_;
     bool starting_ = false;

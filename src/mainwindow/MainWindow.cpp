@@ -577,6 +577,10 @@ void MainWindow::setClipboardText(const std::string& text) {
     QClipboard* c = QGuiApplication::clipboard();
     c->clear();
     c->setText(latin1(text));
+    // On X11 the word is also the PRIMARY selection, which a middle click pastes anywhere.
+    if (c->supportsSelection()) {
+        c->setText(latin1(text), QClipboard::Selection);
+    }
 }
 
 void MainWindow::forwardClipboard() {

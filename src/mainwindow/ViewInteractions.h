@@ -18,9 +18,9 @@ public:
     virtual std::string selectedText() const = 0;
     virtual void setStatusPanel(const std::string& text) = 0;
     virtual std::string clipboardText() const = 0;
-    // Empties the clipboard and puts text on it.
+    // Empties the clipboard and puts text on it (also on the PRIMARY selection where there is one).
     virtual void setClipboardText(const std::string& text) = 0;
-    // Sends the clipboard to the target application's window (does nothing until forwarding exists).
+    // Sends the clipboard to the target application's window.
     virtual void forwardClipboard() = 0;
 };
 

@@ -445,6 +445,15 @@ TEST_F(WindowTest, AltAOpensTheActionsMenuEveryTimeAndRecallsNoMemory) {
     EXPECT_EQ(clicks[10], 0);
 }
 
+TEST_F(WindowTest, RightClickOffX11SaysForwardingNeedsX11) {
+    start(false);
+    messages.clear();
+    QGuiApplication::clipboard()->setText("WORD");
+    term->options().ApplNames = "Notepad";
+    QTest::mouseClick(w().term()->viewport(), Qt::RightButton);
+    EXPECT_EQ(messages, (std::vector<std::string>{"Forwarding to another application needs an X11 session"}));
+}
+
 TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
     start(false);
     TermView* v = w().term();
