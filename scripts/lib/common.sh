@@ -7,6 +7,7 @@ Q7400_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth x11-utils xdotool socat python3 util-linux procps
     imagemagick desktop-file-utils appstream
+    dpkg-dev file lintian man-db groff-base
 )
 
 q7400_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }
