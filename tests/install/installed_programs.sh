@@ -24,7 +24,7 @@ fail() {
 }
 
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.out" 2>&1 || { cat "$work/install.out"; fail "install"; }
+"${Q7400_CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.out" 2>&1 || { cat "$work/install.out"; fail "install"; }
 
 # Layout
 for f in bin/q7400 bin/q7400-sim bin/q7400-synop share/applications/q7400.desktop \

@@ -13,7 +13,7 @@ fail() {
     exit 1
 }
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.out" 2>&1 || {
+"${Q7400_CPACK:-cpack}" -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.out" 2>&1 || {
     cat "$work/cpack.out"
     fail "cpack"
 }
