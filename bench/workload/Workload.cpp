@@ -34,6 +34,25 @@ private:
     std::uint64_t state_;
 };
 
+// Text built with <<, whose operands are evaluated left to right. The generator is drawn from in the order the
+// text is written: with +, or with two draws as arguments of one call, the order of the draws would be left to
+// the compiler, and the same seed would give other bytes from another build.
+class Text {
+public:
+    explicit Text(std::string& out) : out_(out) {}
+    Text& operator<<(std::string_view s) {
+        out_.append(s);
+        return *this;
+    }
+    Text& operator<<(char c) {
+        out_.push_back(c);
+        return *this;
+    }
+
+private:
+    std::string& out_;
+};
+
 using Words = std::array<std::string_view, 48>;
 
 // Forecast prose; the first ten are the keywords the pipeline benchmark highlights.
@@ -65,8 +84,10 @@ std::string twoDigits(int v) {
 
 // A position as navigational warnings give it: "5812N 00312W".
 std::string position(Random& rng) {
-    return twoDigits(rng.between(30, 69)) + twoDigits(rng.between(0, 59)) + (rng.perMille(800) ? "N " : "S ") + "0" +
-           twoDigits(rng.between(0, 99)) + twoDigits(rng.between(0, 59)) + (rng.perMille(600) ? "W" : "E");
+    std::string p;
+    Text(p) << twoDigits(rng.between(30, 69)) << twoDigits(rng.between(0, 59)) << (rng.perMille(800) ? "N " : "S ")
+            << "0" << twoDigits(rng.between(0, 99)) << twoDigits(rng.between(0, 59)) << (rng.perMille(600) ? "W" : "E");
+    return p;
 }
 
 // Fills lines of 40 to 69 characters from a word source.
@@ -88,20 +109,23 @@ void wordLines(std::string& out, int lines, Random& rng, NextWord word) {
         }
         if (rng.perMille(6)) {
             constexpr std::array<char, 4> kControls = {'\x00', '\x05', '\x0e', '\x0f'};
-            line.insert(rng.below(line.size() + 1), 1, rng.pick(kControls));
+            const std::size_t at = rng.below(line.size() + 1);
+            line.insert(at, 1, rng.pick(kControls));
         }
         out += line + "\r\n";
     }
 }
 
 void forecast(std::string& out, Random& rng) {
-    out += "GALE WARNING " + std::string(rng.pick(kAreas)) + " ISSUED " + twoDigits(rng.between(0, 23)) +
-           twoDigits(rng.between(0, 59)) + " UTC\r\n";
+    Text(out) << "GALE WARNING " << rng.pick(kAreas) << " ISSUED " << twoDigits(rng.between(0, 23))
+              << twoDigits(rng.between(0, 59)) << " UTC\r\n";
     wordLines(out, rng.between(8, 20), rng, [&] {
         const std::size_t r = rng.below(100);
         if (r < 8) {
-            return std::to_string(rng.between(3, 10)) + (rng.perMille(500) ? " OR " : " TO ") +
-                   std::to_string(rng.between(5, 12));
+            std::string force;
+            Text(force) << std::to_string(rng.between(3, 10)) << (rng.perMille(500) ? " OR " : " TO ")
+                        << std::to_string(rng.between(5, 12));
+            return force;
         }
         if (r < 10) {
             return std::string("=");
@@ -118,14 +142,15 @@ void synopBulletin(std::string& out, Random& rng) {
     const int reports = rng.between(4, 12);
     for (int r = 0; r < reports; ++r) {
         // Station, iRixhVV, Nddff, then temperature, dew point, pressures, tendency and weather groups.
-        std::string report = "10" + figures(rng, 3) + " " + figures(rng, 5) + " " + figures(rng, 5) + " 1" +
-                             (rng.perMille(300) ? "1" : "0") + figures(rng, 3) + " 2" + figures(rng, 4) + " 3" +
-                             figures(rng, 4) + " 4" + figures(rng, 4) + " 5" + figures(rng, 4);
+        std::string report;
+        Text(report) << "10" << figures(rng, 3) << " " << figures(rng, 5) << " " << figures(rng, 5) << " 1"
+                     << (rng.perMille(300) ? "1" : "0") << figures(rng, 3) << " 2" << figures(rng, 4) << " 3"
+                     << figures(rng, 4) << " 4" << figures(rng, 4) << " 5" << figures(rng, 4);
         if (rng.perMille(600)) {
-            report += " 7" + figures(rng, 4) + " 8" + figures(rng, 4);
+            Text(report) << " 7" << figures(rng, 4) << " 8" << figures(rng, 4);
         }
         if (rng.perMille(400)) {
-            report += " 333 1" + figures(rng, 4) + " 2" + figures(rng, 4);
+            Text(report) << " 333 1" << figures(rng, 4) << " 2" << figures(rng, 4);
         }
         // Long reports run over two lines, as bulletins print them.
         if (report.size() > 60) {
@@ -144,7 +169,7 @@ void navWarning(std::string& out, Random& rng) {
         }
         return std::string(rng.perMille(700) ? rng.pick(kWarning) : rng.pick(kForecast));
     });
-    out += "CANCEL THIS MSG " + twoDigits(rng.between(1, 28)) + twoDigits(rng.between(0, 23)) + "00 UTC=\r\n";
+    Text(out) << "CANCEL THIS MSG " << twoDigits(rng.between(1, 28)) << twoDigits(rng.between(0, 23)) << "00 UTC=\r\n";
 }
 
 // Between messages: a blank line, sometimes a calling or test line with the markers, sometimes a bell.
