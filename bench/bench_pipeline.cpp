@@ -1,4 +1,4 @@
-// Throughput of the receive pipeline: the shared 2 MiB teleprinter workload fed through Process in chunks of
+// Throughput of the receive pipeline: the 2 MiB teleprinter workload (bench/workload) fed through Process in chunks of
 // 1, 64 and 4096 bytes, with all markers and ten keywords active, time stamps and separators on, a view that
 // keeps its text, and the log written to a real file. Reports bytes per second and the growth of the resident
 // set over the run (memory must stay flat). Every chunk ends with one write(2) of the log.
@@ -52,8 +52,8 @@ void BM_Process(benchmark::State& state) {
     const std::string& data = workload();
     const auto chunk = static_cast<std::size_t>(state.range(0));
     const bool logToFile = state.range(1) != 0;
-    char pattern[] = "/tmp/q7400-bench-XXXXXX";
-    const std::filesystem::path dir = mkdtemp(pattern);
+    std::string pattern = (std::filesystem::temp_directory_path() / "q7400-bench-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(pattern.data());
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
 
     OptionRecord options;

@@ -1,5 +1,5 @@
-// Throughput of the SYNOP stream finder and decoder over the shared bulletins, fed in chunks as the
-// receive pipeline hands them over.
+// Throughput of the SYNOP stream finder and decoder over the bulletins of the test corpus (tests/data/synop), fed in
+// chunks as the receive pipeline hands them over.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -11,7 +11,7 @@
 namespace {
 
 std::string bulletins() {
-    std::ifstream in(std::string(Q7400_SHARED_DIR) + "/data/synop/bulletins.txt", std::ios::binary);
+    std::ifstream in(std::string(Q7400_TEST_DATA_DIR) + "/synop/bulletins.txt", std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();

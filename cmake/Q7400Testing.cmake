@@ -10,7 +10,7 @@ function(q7400_add_test)
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${T_NAME} PRIVATE
         Q7400_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        Q7400_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared"
+        Q7400_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
         Q7400_BINARY_DIR="${PROJECT_BINARY_DIR}")
     if(T_TIMING)
         gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60

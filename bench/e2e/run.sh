@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# End-to-end benchmark of the terminal against the peers' harness (../shared/bench beside the clone): the
-# same deterministic 2 MiB workload through a pseudo-terminal into the terminal's view and log, under Xvfb,
-# as one more row of a copy of peers.conf; reports seconds and MB/s for the 2 MiB, CPU share at 480 B/s
-# (4800 baud line rate), peak resident memory and the time to the first window, side by side with the
-# peers that are installed. Builds an optimised terminal first.
+# End-to-end benchmark of the terminal against the peers' serial-terminal harness: the harness's deterministic
+# 2 MiB workload through a pseudo-terminal into the terminal's view and log, under Xvfb, as one more row of a
+# copy of its peers.conf; reports seconds and MB/s for the 2 MiB, CPU share at 480 B/s (4800 baud line rate),
+# peak resident memory and the time to the first window, side by side with the peers that are installed.
+# Builds an optimised terminal first. The harness is not part of the project: it is taken from
+# Q7400_PEER_HARNESS, or from ../shared/bench beside the clone when that exists.
 #
 # usage: bench/e2e/run.sh [-r REPS] [-m MODES] [-p PEERS]   (defaults: 3 repetitions, fast,line,
 #                                                           the terminal and every installed peer)
-# Environment: Q7400_BENCH_BUILD (build folder, default build/bench-e2e), Q7400_SHARED (the shared folder),
-#   and the harness's own variables (WORKLOAD_SIZE, LINE_SECONDS, ...).
+# Environment: Q7400_PEER_HARNESS (the harness folder, holding peers.sh and peers.conf), Q7400_BENCH_BUILD
+#   (build folder, default build/bench-e2e), Q7400_BENCH_OUT (results folder), and the harness's own
+#   variables (WORKLOAD_SIZE, LINE_SECONDS, ...).
 set -euo pipefail
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 ROOT=$(cd "$HERE/../.." && pwd)
-SHARED=${Q7400_SHARED:-$ROOT/../shared}
-[ -d "$SHARED/bench" ] || SHARED=/work/shared
+HARNESS=${Q7400_PEER_HARNESS:-$ROOT/../shared/bench}
 BUILD=${Q7400_BENCH_BUILD:-$ROOT/build/bench-e2e}
 # The harness starts the peer from its own run folder: a relative build folder would name no program there.
 [[ $BUILD == /* ]] || BUILD=$PWD/$BUILD
@@ -25,16 +26,21 @@ while getopts "r:m:p:h" opt; do
     r) REPS=$OPTARG ;;
     m) MODES=$OPTARG ;;
     p) PEERS=$OPTARG ;;
-    *) sed -n '2,12p' "$0"; exit 2 ;;
+    *) sed -n '2,14p' "$0"; exit 2 ;;
     esac
 done
+
+if [ ! -f "$HARNESS/peers.sh" ]; then
+    echo "bench/e2e/run.sh: no peer harness at $HARNESS; set Q7400_PEER_HARNESS to the folder holding peers.sh." >&2
+    exit 2
+fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ7400_TESTS=OFF -DQ7400_BENCH=OFF >/dev/null
 cmake --build "$BUILD" --target q7400 >/dev/null
 
 WORK=$(mktemp -d -t q7400-e2e-bench.XXXXXX)
 trap 'rm -rf "$WORK"' EXIT
-cp -r "$SHARED/bench/." "$WORK/"
+cp -r "$HARNESS/." "$WORK/"
 cp "$HERE/peer-q7400.sh" "$WORK/"
 printf 'q7400 | x11 | {BENCH}/peer-q7400.sh %q {DEV} {LOG}\n' "$BUILD/src/app/q7400" >>"$WORK/peers.conf"
 

@@ -8,6 +8,7 @@ Q7400_PACKAGES=(
     xvfb xauth x11-utils xdotool socat python3 util-linux procps
     imagemagick desktop-file-utils appstream
     libx11-dev libxtst-dev openbox
+    dpkg-dev file lintian man-db groff-base
 )
 
 q7400_root() { cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd; }

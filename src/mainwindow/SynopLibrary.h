@@ -1,6 +1,7 @@
 // The SYNOP decoder component loaded from its shared library (libnimbrelctl.so) with QLibrary: looked for
-// beside the executable, in the installed library folder and on the loader's path. When it is missing or
-// does not answer, open() fails and no other operation is called.
+// in the installed library folder (lib/<multiarch>/q7400, relative to the executable's folder), beside the
+// executable, in the build tree and on the loader's path. When it is missing or does not answer, open() fails
+// and no other operation is called.
 #pragma once
 
 #include <QLibrary>

@@ -45,7 +45,7 @@ Output run(const std::string& text, const std::vector<std::size_t>& cuts, const 
 }
 
 std::string fixture(const char* name, std::size_t limit) {
-    std::string text = readFile(std::filesystem::path(Q7400_SHARED_DIR) / "data" / "synop" / name);
+    std::string text = readFile(std::filesystem::path(Q7400_TEST_DATA_DIR) / "synop" / name);
     EXPECT_FALSE(text.empty()) << name;
     EXPECT_EQ(text.find('\x01'), std::string::npos) << name << " holds an SOH";
     // Long files: from their first message on.

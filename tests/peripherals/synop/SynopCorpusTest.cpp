@@ -1,4 +1,4 @@
-// The shared corpus of real reports: every value agreed by two independent decoders must come out the
+// The corpus of real reports (tests/data/synop): every value agreed by two independent decoders must come out the
 // same; the garbled RTTY reception must give its ship reports; radio damage generated from the clean
 // reports measures repair against strict reading; text that is not a report gives none.
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 namespace q7400::synop::test {
 namespace {
 
-const std::string kDir = std::string(Q7400_SHARED_DIR) + "/data/synop/";
+const std::string kDir = std::string(Q7400_TEST_DATA_DIR) + "/synop/";
 
 std::vector<Json> readJsonLines(const std::string& path) {
     std::ifstream in(path);

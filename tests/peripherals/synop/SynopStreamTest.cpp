@@ -28,7 +28,7 @@ std::vector<std::string> jsonLines(const std::string& text, std::size_t chunk) {
 }
 
 TEST(SynopStream, ChunkSizeDoesNotChangeWhatIsFound) {
-    const std::string text = readFile(std::string(Q7400_SHARED_DIR) + "/data/synop/bulletins.txt");
+    const std::string text = readFile(std::string(Q7400_TEST_DATA_DIR) + "/synop/bulletins.txt");
     ASSERT_GT(text.size(), 10000u);
     const auto whole = jsonLines(text, text.size());
     EXPECT_GT(whole.size(), 400u);
