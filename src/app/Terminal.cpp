@@ -286,4 +286,8 @@ void Terminal::AbandonFrame() {
     pipeline_->AbandonFrame();
 }
 
+void Terminal::FrameTick() {
+    pipeline_->FrameTick();
+}
+
 }  // namespace q7400

@@ -112,6 +112,7 @@ public:
     void ResetRenderer() override;
     void LogWrite(std::string_view text) override;
     void AbandonFrame() override;
+    void FrameTick() override;
 
 private:
     RunOptions run_;
