@@ -337,11 +337,18 @@ TEST_F(EndToEndTest, VersionWarningStandsAloneWhileTextKeepsReachingTheLog) {
         }
         return std::string();
     };
-    const std::size_t before = logText().size();
-    // Two messages and several status frames later, with the box never answered.
-    ASSERT_TRUE(WaitFor([&] { return logText().find("END MSG 0002") != std::string::npos; }, 60s)) << logText();
+    auto messagesEnded = [&] {
+        const std::string log = logText();
+        int n = 0;
+        for (std::size_t at = 0; (at = log.find("END MSG", at)) != std::string::npos; ++at) {
+            ++n;
+        }
+        return n;
+    };
+    const int before = messagesEnded();
+    // Two more messages and several status frames later, with the box never answered.
+    ASSERT_TRUE(WaitFor([&] { return messagesEnded() >= before + 2; }, 60s)) << logText();
     screenshot("prom-warning-standing.png");
-    EXPECT_GT(logText().size(), before + 200);
     EXPECT_EQ(warnings(), 1);
     EXPECT_TRUE(q.running());
     q.terminate();
