@@ -18,8 +18,11 @@ public:
     }
     void setEnabled(bool enabled) override {
         if (enabled) {
-            // Enabling a running timer starts its interval again, as the window's timers do.
-            timer_.start();
+            // Enabling a running timer leaves it running on its beat: the link enables the Infos timer after
+            // every serial event, and the tick must still come every interval.
+            if (!timer_.isActive()) {
+                timer_.start();
+            }
         } else {
             timer_.stop();
         }

@@ -377,4 +377,8 @@ void Terminal::setPrintToolTip(const std::string& text) {
     window_->bar(Bar::Main)->panel(QStringLiteral("Print"))->setToolTip(QString::fromLatin1(text.c_str()));
 }
 
+void Terminal::FrameTick() {
+    pipeline_->FrameTick();
+}
+
 }  // namespace q7400

@@ -121,6 +121,7 @@ public:
     void ResetRenderer() override;
     void LogWrite(std::string_view text) override;
     void AbandonFrame() override;
+    void FrameTick() override;
 
     // OptionsHost
     void lookWordsChanged(bool on) override;

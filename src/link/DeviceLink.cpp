@@ -110,6 +110,11 @@ void DeviceLink::RefreshConnection() {
 
 void DeviceLink::LedClick(bool green) {
     Sequence seq(*this);
+    if (green) {
+        // Text held for an unfinished status frame was received before the port closes: it goes before the
+        // STOP banner.
+        p_.receive.AbandonFrame();
+    }
     WriteBanner(!green);
     TogglePort();
 }
@@ -206,6 +211,7 @@ void DeviceLink::OnPortLost(std::string_view reason) {
     Sequence seq(*this);
     // What arrived before the loss is still shown and logged.
     drainInput();
+    p_.receive.AbandonFrame();
     WriteBanner(false);
     RefreshConnection();
     p_.panels.setText(Bar::Main, "Status", std::string(kStatusDisconnected) + ": " + std::string(reason));
@@ -228,6 +234,9 @@ void DeviceLink::statusTickNow() {
             p_.main.NoSignal = true;
             p_.panels.setText(Bar::Main, "Status", "NO SIGNAL");
         }
+    }
+    if (p_.port.isOpen()) {
+        p_.receive.FrameTick();
     }
     p_.rx.StatusPollSeconds += 1;
     if (p_.rx.StatusPollSeconds >= kStatusPollTicks) {
@@ -297,8 +306,8 @@ void DeviceLink::SendCommand(std::string_view text) {
 
 void DeviceLink::StepToMode(int target) {
     const int cycle = p_.tables.ModeMax + 1;
-    if (target < 0 || target >= cycle) {
-        return;  // not a mode of the decoder's cycle
+    if (target < 0 || static_cast<std::size_t>(target) >= p_.tables.ModeNames.size()) {
+        return;  // outside the mode table
     }
     Sequence seq(*this);
     int count = target - p_.tables.DeviceMode;
@@ -352,8 +361,10 @@ bool DeviceLink::validMemory(int n) const {
     if (n < 0 || n > 15) {
         return false;
     }
+    // A mode index beyond this version's cycle (24 or 25 under V5) is still in the table: stepping to it goes
+    // round the cycle as the decoder does.
     const int mode = p_.memories.MemMode[static_cast<std::size_t>(n)];
-    if (mode < 0 || mode > p_.tables.ModeMax) {
+    if (mode < 0 || static_cast<std::size_t>(mode) >= p_.tables.ModeNames.size()) {
         return false;
     }
     if (!p_.tables.ModeHasParams[static_cast<std::size_t>(mode)]) {

@@ -146,6 +146,21 @@ PortDevice ResolvePortDevice(std::string_view name, std::string_view prefix) {
     return dev;
 }
 
+namespace {
+
+// The live process named by a lock file of the device at path, or 0.
+long liveLockOwner(const std::string& path) {
+    for (const std::string& folder : {lockPrimary, lockSecondary}) {
+        const long pid = lockOwner(folder + "/" + lockName(path));
+        if (processAlive(pid)) {
+            return pid;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 int ProbeDevice(const std::string& path, std::string* reason) {
     if (reason != nullptr) {
         reason->clear();
@@ -192,6 +207,30 @@ int ProbeDevice(const std::string& path, std::string* reason) {
     }
     ::close(fd);
     return answer;
+}
+
+std::string RefusedOpenText(const std::string& path, const std::string& libraryText) {
+    if (const long owner = liveLockOwner(path); owner > 0) {
+        std::string text = "the port is in use by process " + std::to_string(owner);
+        std::ifstream comm("/proc/" + std::to_string(owner) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && !name.empty()) {
+            text += " (" + name + ")";
+        }
+        return text;
+    }
+    if (ProbeDevice(path, nullptr) == kPortBusy) {
+        return "the port is in use by another program";
+    }
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return libraryText;
+    }
+    if (errno == EACCES || errno == EPERM) {
+        return libraryText + " - serial devices belong to the group dialout; add your user to it and log in again";
+    }
+    return libraryText;
 }
 
 }  // namespace q7400

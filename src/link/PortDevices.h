@@ -35,4 +35,10 @@ int ProbeDevice(const std::string& path, std::string* reason);
 // The lock file folders searched by ProbeDevice; tests may point them elsewhere.
 void SetLockFolders(std::string primary, std::string secondary);
 
+// Why the serial library refused to open the device at path with what it calls a permission error (it says so
+// for a lock file held by another program as well): "in use by process N (name)" when a lock file names a live
+// process, "in use by another program" when the device is otherwise held, libraryText with the dialout hint
+// when access is really denied, else libraryText alone.
+std::string RefusedOpenText(const std::string& path, const std::string& libraryText);
+
 }  // namespace q7400

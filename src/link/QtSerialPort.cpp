@@ -202,9 +202,11 @@ bool QtSerialPort::open(std::string& error) {
     }
     port_.setPortName(QString::fromStdString(dev.path));
     if (!port_.open(QIODevice::ReadWrite)) {
-        error = name + " (" + dev.path + "): " + port_.errorString().toStdString();
+        error = name + " (" + dev.path + "): ";
         if (port_.error() == QSerialPort::PermissionError) {
-            error += " - serial devices belong to the group dialout; add your user to it and log in again";
+            error += RefusedOpenText(dev.path, port_.errorString().toStdString());
+        } else {
+            error += port_.errorString().toStdString();
         }
         port_.clearError();
         return false;

@@ -21,6 +21,8 @@ public:
     // The port was closed: text collected for a status frame is released as received text and InFrame is
     // cleared.
     virtual void AbandonFrame() = 0;
+    // About once a second while the port is open: a status frame awaited too long is settled.
+    virtual void FrameTick() = 0;
 };
 
 }  // namespace q7400

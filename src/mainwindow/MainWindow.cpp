@@ -465,6 +465,27 @@ MsgResult MainWindow::messageBox(std::string_view text, std::string_view title, 
     }
 }
 
+void MainWindow::showNotice(std::string_view text, std::string_view title, MsgIcon icon, std::function<void()> closed) {
+    if (messageHook_) {
+        messageHook_(std::string(text), std::string(title), icon, MsgButtons::Ok);
+        closed();
+        return;
+    }
+    // Window-modal and not waited for: the call returns at once and the event loop goes on reading the port.
+    auto* box = new QMessageBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(latin1(text));
+    box->setWindowTitle(title.empty() ? QStringLiteral("Q7400") : latin1(title));
+    box->setIcon(icon == MsgIcon::Exclamation   ? QMessageBox::Warning
+                 : icon == MsgIcon::Critical    ? QMessageBox::Critical
+                 : icon == MsgIcon::Question    ? QMessageBox::Question
+                 : icon == MsgIcon::Information ? QMessageBox::Information
+                                                : QMessageBox::NoIcon);
+    box->setStandardButtons(QMessageBox::Ok);
+    connect(box, &QMessageBox::finished, this, [closed = std::move(closed)] { closed(); });
+    box->open();
+}
+
 void MainWindow::clear() {
     modSel_->clear();
 }

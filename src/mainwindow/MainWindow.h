@@ -86,6 +86,7 @@ public:
     void setBusyPointer(bool busy) override;
     void beep() override;
     MsgResult messageBox(std::string_view text, std::string_view title, MsgIcon icon, MsgButtons buttons) override;
+    void showNotice(std::string_view text, std::string_view title, MsgIcon icon, std::function<void()> closed) override;
 
     // ModeList
     void clear() override;

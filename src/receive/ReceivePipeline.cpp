@@ -142,7 +142,10 @@ void ReceivePipeline::Process(std::string_view bytes) {
 
     raw_.clear();
     display_.clear();
-    for (char ch : bytes) {
+    // Bytes that go to a frame collection are converted only if they are released as text, so that each byte
+    // passes the line-end machine (and beeps) once.
+    const std::string_view shown = main.InFrame ? std::string_view{} : bytes.substr(0, bytes.find(kSoh));
+    for (char ch : shown) {
         if (ch == '\0') {
             continue;
         }
@@ -153,22 +156,36 @@ void ReceivePipeline::Process(std::string_view bytes) {
             appendConverted(static_cast<unsigned char>(ch), display_);
         }
     }
+    for (char ch : bytes.substr(shown.size())) {
+        if (ch != '\0') {
+            raw_.push_back(ch);
+        }
+    }
 
     bool searchFrameStart = true;
     if (main.InFrame) {
+        if (rx.FrameBuffer.empty() && !raw_.empty()) {
+            frameStartMs_ = clock_.monotonicMs();
+        }
         rx.FrameBuffer += raw_;
-        const FrameLocation loc = LocateStatusFrame(rx.FrameBuffer);
+        // A frame is awaited for a while after its collection began; then what is held is settled with what
+        // has arrived (a found answer is decoded, else the text is released), so a lost answer does not keep
+        // text from the view for long, while an answer behind a backlog of text is still found.
+        const bool overdue = !rx.FrameBuffer.empty() && (clock_.monotonicMs() - frameStartMs_ >= kFrameTimeoutMs ||
+                                                         rx.FrameBuffer.size() > kMaxFrameCollection);
+        const FrameLocation loc = LocateStatusFrame(rx.FrameBuffer, overdue);
         if (loc.r < 0) {
-            if (rx.FrameBuffer.size() <= kMaxFrameCollection) {
+            if (!overdue) {
                 return;
             }
-            // No frame within the bound: the collection is released as received text. A later SOH in it starts
-            // a new collection; the text before it is released.
+            // No frame in time: the collection is released as received text. A later SOH in it starts a new
+            // collection; the text before it is released.
             std::string collected = std::move(rx.FrameBuffer);
             rx.FrameBuffer.clear();
             const std::size_t next = collected.find(kSoh, 1);
             if (next != std::string::npos) {
                 rx.FrameBuffer = collected.substr(next);
+                frameStartMs_ = clock_.monotonicMs();
                 collected.resize(next);
                 main.AutoStatus = true;
                 UpdateCaption();
@@ -207,6 +224,7 @@ void ReceivePipeline::Process(std::string_view bytes) {
             main.AutoStatus = true;
             UpdateCaption();
             rx.FrameBuffer = raw_.substr(p);
+            frameStartMs_ = clock_.monotonicMs();
             main.InFrame = true;
             raw_.resize(p);
             display_ = raw_;
@@ -267,6 +285,12 @@ void ReceivePipeline::releaseCollected() {
     handleText(raw, display);
 }
 
+void ReceivePipeline::FrameTick() {
+    if (rec_.main.InFrame && !rec_.rx.FrameBuffer.empty() && clock_.monotonicMs() - frameStartMs_ >= kFrameTimeoutMs) {
+        Process({});
+    }
+}
+
 void ReceivePipeline::AbandonFrame() {
     LogFileManager::Batch batch(log_);
     rec_.main.InFrame = false;
@@ -275,15 +299,19 @@ void ReceivePipeline::AbandonFrame() {
     }
 }
 
-FrameLocation ReceivePipeline::LocateStatusFrame(std::string_view frameBuffer) {
+FrameLocation ReceivePipeline::LocateStatusFrame(std::string_view frameBuffer, bool settle) {
     const int promVers = rec_.options.PromVers;
-    const FrameLocation loc = FindStatusFrame(frameBuffer, promVers);
+    const FrameLocation loc = FindStatusFrame(frameBuffer, promVers, settle);
     if (loc.anchored) {
         rec_.main.VersionMismatch = FormContradictsVersion(loc.form, promVers);
     }
-    if (loc.r >= 0 && rec_.main.VersionMismatch) {
+    if (loc.r >= 0 && rec_.main.VersionMismatch && !*versionWarningOpen_) {
+        // The warning does not wait for its OK: reception goes on under it. While it stands, later frames of
+        // the same kind add no second box.
         const std::string text = std::string("This seems to be a version ") + (promVers != 0 ? "5" : "7") + " decoder";
-        ui_.shell.messageBox(text, "PROM Version", MsgIcon::Exclamation, MsgButtons::Ok);
+        *versionWarningOpen_ = true;
+        ui_.shell.showNotice(text, "PROM Version", MsgIcon::Exclamation,
+                             [open = versionWarningOpen_] { *open = false; });
     }
     return loc;
 }

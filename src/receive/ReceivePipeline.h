@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,8 +43,10 @@ struct ReceiveRecords {
 
 class ReceivePipeline {
 public:
-    // Collection of a status frame is abandoned once this many bytes were collected without a frame.
-    static constexpr std::size_t kMaxFrameCollection = 4096;
+    // Collection of a status frame is given up when no frame was found this long after it began, or once this
+    // many bytes were collected without a frame.
+    static constexpr std::int64_t kFrameTimeoutMs = 2000;
+    static constexpr std::size_t kMaxFrameCollection = std::size_t{1} << 20;
     // The view is emptied at the start of a line once it holds more characters than this.
     static constexpr std::size_t kMaxViewLength = 32767;
 
@@ -55,12 +58,16 @@ public:
     // The port was closed (or collection is otherwise given up): the collected frame text is released as
     // ordinary received text and InFrame is cleared.
     void AbandonFrame();
+    // Called about once a second: a frame collection older than kFrameTimeoutMs is settled even when no more
+    // data comes.
+    void FrameTick();
 
     // The display form of one received byte, through the line-end machine (CrLfState).
     std::string ConvertChar(unsigned char c);
     // The version-checked frame search over FrameBuffer; shows the "PROM Version" warning for a complete frame
-    // whose form contradicts PromVers.
-    FrameLocation LocateStatusFrame(std::string_view frameBuffer);
+    // whose form contradicts PromVers (one box at a time, not waited for). With settle the frame is taken with
+    // what has arrived (see FindStatusFrame).
+    FrameLocation LocateStatusFrame(std::string_view frameBuffer, bool settle = false);
     void DecodeStatusFrame(std::string_view frame, std::ptrdiff_t r);
     // Sets a panel to frame[start .. start+length-1] (1-based), spaces trimmed at both ends.
     void SetPanelFromFrame(std::string_view key, Bar bar, std::string_view frame, std::ptrdiff_t start,
@@ -114,6 +121,8 @@ private:
     std::array<int, kKeywordEntries> firstChar_{};  // first byte of each entry's text, -1 for none
     std::string raw_;
     std::string display_;
+    std::int64_t frameStartMs_ = 0;  // when the present frame collection began
+    std::shared_ptr<bool> versionWarningOpen_ = std::make_shared<bool>(false);
     std::string plainRun_;
 };
 

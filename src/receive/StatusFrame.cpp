@@ -1,5 +1,7 @@
 #include "receive/StatusFrame.h"
 
+#include <algorithm>
+
 namespace q7400 {
 
 namespace {
@@ -23,7 +25,7 @@ bool matchesAt(std::string_view buf, std::ptrdiff_t pos, std::string_view text) 
 
 }  // namespace
 
-FrameLocation FindStatusFrame(std::string_view buf, int promVers) {
+FrameLocation FindStatusFrame(std::string_view buf, int promVers, bool settle) {
     FrameLocation loc;
     const std::size_t prn = buf.find("PRN=");
     if (prn == std::string_view::npos) {
@@ -53,21 +55,65 @@ FrameLocation FindStatusFrame(std::string_view buf, int promVers) {
     const std::ptrdiff_t r = p - kPrnBodyPosition;
     if (at(buf, r) == kSoh) {
         loc.form = FrameForm::AutomaticStatus;
-        loc.prefixLength = 1;
-        loc.trailerLength = 2;
-    } else if (r > 5 && matchesAt(buf, r - 5, "\r\n\r\n\r\n")) {
-        loc.form = FrameForm::AnswerLong;
-        loc.prefixLength = 6;
-        loc.trailerLength = 10;
-    } else if ((r == 4 || r == 5) && matchesAt(buf, r - 3, "\r\n\r\n")) {
+    } else if (r >= 4 && matchesAt(buf, r - 3, "\r\n\r\n")) {
+        // Two CR LF pairs: an answer. With a third pair before them the prefix fits both forms (a V7 answer
+        // behind a line end of the text looks like a V5 prefix): the trailer decides, else the chosen version.
         loc.form = FrameForm::AnswerShort;
-        loc.prefixLength = 4;
-        loc.trailerLength = 5;
+        if (r > 5 && matchesAt(buf, r - 5, "\r\n\r\n\r\n")) {
+            switch (AnswerTrailer(buf.substr(std::min(buf.size(), static_cast<std::size_t>(r + kFrameBodyLength))),
+                                  settle)) {
+                case TrailerVerdict::V5:
+                    loc.form = FrameForm::AnswerLong;
+                    break;
+                case TrailerVerdict::V7:
+                    break;
+                case TrailerVerdict::Undecided:
+                    loc.form = promVers == 0 ? FrameForm::AnswerLong : FrameForm::AnswerShort;
+                    return loc;  // not complete until the trailer tells
+                case TrailerVerdict::Neither:
+                    loc.form = promVers == 0 ? FrameForm::AnswerLong : FrameForm::AnswerShort;
+                    break;
+            }
+        }
+    }
+    switch (loc.form) {
+        case FrameForm::AutomaticStatus:
+            loc.prefixLength = 1;
+            loc.trailerLength = 2;
+            break;
+        case FrameForm::AnswerLong:
+            loc.prefixLength = 6;
+            loc.trailerLength = static_cast<int>(kV5Trailer.size());
+            break;
+        case FrameForm::AnswerShort:
+            loc.prefixLength = 4;
+            loc.trailerLength = static_cast<int>(kV7Trailer.size());
+            break;
+        case FrameForm::None:
+            break;
     }
     if (static_cast<std::ptrdiff_t>(buf.size()) - r >= kFrameBodyLength + loc.trailerLength) {
         loc.r = r;
     }
     return loc;
+}
+
+TrailerVerdict AnswerTrailer(std::string_view after, bool settle) {
+    const std::size_t n5 = std::min(after.size(), kV5Trailer.size());
+    if (after.substr(0, n5) == kV5Trailer.substr(0, n5)) {
+        if (n5 == kV5Trailer.size()) {
+            return TrailerVerdict::V5;
+        }
+        // So far both trailers fit (the V7 one is the V5 one's first blanks).
+        if (settle && after.size() >= kV7Trailer.size()) {
+            return TrailerVerdict::V7;
+        }
+        return TrailerVerdict::Undecided;
+    }
+    if (after.size() >= kV7Trailer.size() && after.substr(0, kV7Trailer.size()) == kV7Trailer) {
+        return TrailerVerdict::V7;
+    }
+    return TrailerVerdict::Neither;
 }
 
 bool FormContradictsVersion(FrameForm form, int promVers) {

@@ -34,8 +34,21 @@ struct FrameLocation {
 };
 
 // Finds the frame anchored on the buffer's first "PRN=". A "PRN=" at position 116 or less (no room for the
-// body's start) is a frame that is not complete yet.
-FrameLocation FindStatusFrame(std::string_view buffer, int promVers);
+// body's start) is a frame that is not complete yet. An answer whose prefix fits both forms (three CR LF pairs,
+// which a V7 answer behind a line end of the text shows as well) takes the form its trailer names; while the
+// trailer received so far fits both, the frame is not complete, unless settle is set (nothing more is
+// awaited), which takes the V7 form once its trailer is whole. A trailer of neither form leaves the choice to
+// promVers.
+FrameLocation FindStatusFrame(std::string_view buffer, int promVers, bool settle = false);
+
+// The answers' trailers: V5 ends its answer with 8 blanks and CR LF, V7 and V7.5 with 5 blanks.
+inline constexpr std::string_view kV5Trailer = "        \r\n";
+inline constexpr std::string_view kV7Trailer = "     ";
+
+enum class TrailerVerdict { V5, V7, Undecided, Neither };
+
+// Which answer trailer the text after a body (as much as has arrived) shows.
+TrailerVerdict AnswerTrailer(std::string_view after, bool settle);
 
 // Whether the found form contradicts PromVers, and the version the form points to ("5" or "7").
 bool FormContradictsVersion(FrameForm form, int promVers);

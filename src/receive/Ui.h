@@ -4,6 +4,7 @@
 // fakes. Texts are 8-bit (ISO 8859-1) byte strings throughout.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,10 @@ public:
     virtual void beep() = 0;
     // A modal message box; returns the button pressed.
     virtual MsgResult messageBox(std::string_view text, std::string_view title, MsgIcon icon, MsgButtons buttons) = 0;
+    // A message box with an OK button that is not waited for: the call returns at once, received text keeps
+    // flowing while it stands, and closed runs once it has been closed.
+    virtual void showNotice(std::string_view text, std::string_view title, MsgIcon icon,
+                            std::function<void()> closed) = 0;
 };
 
 // ModSel: the drop-down mode list.

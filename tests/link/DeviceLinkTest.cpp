@@ -122,7 +122,8 @@ TEST_F(LinkTest, GreenLedWritesStopBannerWhilePortOpenThenDisconnects) {
     EXPECT_TRUE(view.pieces[0].portOpen);
     EXPECT_EQ(view.pieces[0].text, "\n14:05:32 12/12/26 ===================== STOP  (BAUDOT 50)\n");
     EXPECT_LT(indexOf("reset"), indexOf("close"));
-    EXPECT_LT(indexOf("close"), indexOf("abandon"));
+    // Text held for an unfinished status frame was received before the closing: it goes before the banner.
+    EXPECT_LT(indexOf("abandon"), indexOf("log:\r\n14:05:32 12/12/26 ===================== STOP  (BAUDOT 50)\r\n"));
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(main.InFrame);
     EXPECT_FALSE(main.MemEnabled);
@@ -373,14 +374,41 @@ INSTANTIATE_TEST_SUITE_P(Counts, StepToModeTest,
                                            StepCase{1, 0, 25, 25}, StepCase{2, 25, 0, 1}, StepCase{0, 23, 0, 1},
                                            StepCase{1, 26, 3, 3}));  // 26: the frame named no known mode
 
-TEST_F(LinkTest, StepToModeOutsideTheCycleSendsNothing) {
+TEST_F(LinkTest, StepToModeOutsideTheTableSendsNothing) {
     useVersion(0);
     connect();
     tables.DeviceMode = 3;
-    link.StepToMode(24);
+    link.StepToMode(26);
     link.StepToMode(-1);
     EXPECT_TRUE(port.writes.empty());
     EXPECT_EQ(tables.DeviceMode, 3);
+}
+
+// A memory stored under V7 with mode 24 or 25 and recalled under V5: still in the tables, so it is recalled,
+// stepping round the decoder's cycle, and the status request follows.
+TEST_F(LinkTest, MemoryOfMode24Or25UnderV5StepsRoundTheCycle) {
+    useVersion(0);
+    connect();
+    for (int mode : {24, 25}) {
+        port.writes.clear();
+        tables.DeviceMode = 3;
+        storeMemory(2, mode, 1, 3, 1);
+        link.RecallMemory(2);
+        EXPECT_EQ(port.wire(), std::string(static_cast<std::size_t>(mode - 3), 'A') + "h") << mode;
+        EXPECT_EQ(tables.DeviceMode, mode);
+        EXPECT_TRUE(main.InFrame);
+    }
+    EXPECT_EQ(shell.beeps, 0);
+}
+
+TEST_F(LinkTest, StatusTickLetsTheReceiveSideSettleAFrameWhileThePortIsOpen) {
+    connect();
+    link.StatusTick();
+    EXPECT_NE(indexOf("frame-tick"), journal.size());
+    link.LedClick(true);
+    journal.clear();
+    link.StatusTick();
+    EXPECT_EQ(indexOf("frame-tick"), journal.size());
 }
 
 TEST_F(LinkTest, ParameterValuesGoOutAsFourDigits) {
@@ -619,6 +647,7 @@ TEST_F(LinkTest, VanishedDeviceDisconnectsAfterItsDataWithTheReason) {
     link.OnPortLost("device hung up (/dev/pts/7)");
     EXPECT_EQ(receive.chunks, (std::vector<std::string>{"LAST WORDS"}));
     EXPECT_LT(indexOf("process:LAST WORDS"), indexOf("abandon"));
+    EXPECT_LT(indexOf("abandon"), indexOf("log:\r\n14:05:32 12/12/26 ===================== STOP  (BAUDOT 50)\r\n"));
     EXPECT_EQ(main.StatusText, "DISCONNECTED");
     EXPECT_EQ(panels.status(), "DISCONNECTED: device hung up (/dev/pts/7)");
     EXPECT_FALSE(main.InFrame);

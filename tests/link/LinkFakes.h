@@ -187,6 +187,10 @@ public:
         boxes.emplace_back(text);
         return MsgResult::Ok;
     }
+    void showNotice(std::string_view text, std::string_view, MsgIcon, std::function<void()> closed) override {
+        boxes.emplace_back(text);
+        closed();
+    }
 };
 
 class FakeControls final : public LinkControls {
@@ -222,6 +226,7 @@ public:
         journal_.push_back("log:" + std::string(text));
     }
     void AbandonFrame() override { journal_.push_back("abandon"); }
+    void FrameTick() override { journal_.push_back("frame-tick"); }
 
 private:
     Journal& journal_;

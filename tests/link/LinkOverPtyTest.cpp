@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "link/QtPacer.h"
 #include "link/QtSerialPort.h"
 #include "log/LogFileManager.h"
+#include "receive/FrameBuilder.h"
 #include "receive/ReceivePipeline.h"
 
 extern char** environ;
@@ -190,7 +192,8 @@ protected:
     };
     class NoChooser final : public FileChooser {
     public:
-        std::optional<std::string> chooseFile(const FileChooserRequest&) override { return std::nullopt; }
+        std::optional<std::string> chooseFile(const FileChooserRequest&) override { return path; }
+        std::optional<std::string> path;  // the log file a test opens
     };
     class NoLogControls final : public LogControls {
     public:
@@ -211,6 +214,7 @@ protected:
         }
         void LogWrite(std::string_view text) override { log->LogWrite(text); }
         void AbandonFrame() override { pipeline->AbandonFrame(); }
+        void FrameTick() override { pipeline->FrameTick(); }
     };
 
     void TearDown() override {
@@ -297,6 +301,39 @@ TEST_F(LinkWithSimulator, OpeningSendsEThenHAndTheAnswerConnects) {
     EXPECT_EQ(tables.DeviceMode, 1);
     EXPECT_NE(panels.text(Bar::Device1, "SHT").find("850"), std::string::npos) << panels.text(Bar::Device1, "SHT");
     EXPECT_NE(panels.text(Bar::Device0, "MKF").find("1750"), std::string::npos) << panels.text(Bar::Device0, "MKF");
+}
+
+// The decoder is a bare pty here: the test writes what a V7 decoder would send.
+TEST_F(LinkWithSimulator, AnswerBehindALineEndOnAPtyIsDecodedAndHeldTextGoesBeforeTheStopBanner) {
+    side.pipeline = &pipeline;
+    side.log = &log;
+    qtPort.setEventSink(&realLink);
+    chooser.path = config.dir() + "/rx.log";
+    log.LogOpen(false);
+    auto logText = [&] {
+        std::ifstream in(*chooser.path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ASSERT_TRUE(realLink.OpenPort());  // "e", then "h": the answer is awaited
+    ASSERT_TRUE(main.InFrame);
+    // The request went out while "IN FLIGHT" CR LF was on its way; the V7 answer follows the line end.
+    pty.send("IN FLIGHT\r\n\r\n\r\n" + test::FrameBody() + "     NEXT12345\r\n");
+    ASSERT_TRUE(runUntil([&] { return logText().find("NEXT12345") != std::string::npos; }, 5000)) << logText();
+    EXPECT_EQ(main.StatusText, "CONNECTED");
+    EXPECT_EQ(panels.text(Bar::Device1, "MOD"), "BAUDOT");
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_NE(logText().find("IN FLIGHT\r\nNEXT12345"), std::string::npos) << logText();
+
+    // A request whose answer does not come; the port is closed while the text after it is held.
+    realLink.RequestStatus(0);
+    pty.send("HELD LINE\r\n");
+    ASSERT_TRUE(runUntil([&] { return rx.FrameBuffer.find("HELD LINE") != std::string::npos; }, 5000));
+    realLink.LedClick(true);
+    const std::string text = logText();
+    const std::size_t held = text.find("HELD LINE");
+    ASSERT_NE(held, std::string::npos) << text;
+    EXPECT_LT(held, text.find(" STOP  (BAUDOT")) << text;
+    EXPECT_EQ(text.find("HELD LINE", held + 1), std::string::npos) << text;
 }
 
 }  // namespace

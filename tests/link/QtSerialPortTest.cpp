@@ -319,6 +319,70 @@ TEST_F(SerialAdapterTest, ProbeSeesAnExclusiveOpenAndKeepsThePermissionReason) {
     ::close(held);
 }
 
+// Runs RefusedOpenText for path in a child without privileges; nullopt when privileges cannot be dropped.
+std::optional<std::string> refusedTextUnprivileged(const std::string& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return std::nullopt;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const std::string text = "ok\n" + RefusedOpenText(path, "Permission denied");
+            ssize_t ignored = ::write(fds[1], text.data(), text.size());
+            (void)ignored;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string msg;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
+        msg.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    if (msg.rfind("ok\n", 0) != 0) {
+        return std::nullopt;
+    }
+    return msg.substr(3);
+}
+
+// The serial library calls a lock file held by another program a permission error: the port is reported in
+// use, by the process its lock file names, and the dialout hint is kept for a real refusal of access.
+TEST_F(SerialAdapterTest, APortHeldByAnotherProgramIsReportedInUseNotAsAPermissionProblem) {
+    SetLockFolders("/run/lock", "/var/lock");  // where the serial library writes its lock files
+    const std::string real = std::filesystem::canonical(pty.slavePath()).string();
+    ASSERT_TRUE(openPort());
+    QtSerialPort second;
+    std::string error;
+    ASSERT_TRUE(second.setSettings("4800,n,8,1", error)) << error;
+    EXPECT_FALSE(second.open(error));
+    EXPECT_EQ(error.rfind("COM1 (" + real + "): the port is in use by process " + std::to_string(::getpid()) + " (", 0),
+              0u)
+        << error;
+    EXPECT_EQ(error.find("ermission"), std::string::npos) << error;
+    EXPECT_EQ(error.find("dialout"), std::string::npos) << error;
+    port.close();
+    EXPECT_TRUE(second.open(error)) << error;
+    second.close();
+
+    // No lock and no right to open it: the library's text with the dialout hint.
+    ASSERT_EQ(::chmod(real.c_str(), ::geteuid() == 0 ? 0600 : 0000), 0);
+    const std::optional<std::string> denied = refusedTextUnprivileged(real);
+    ::chmod(real.c_str(), 0620);
+    if (!denied) {
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_EQ(*denied,
+              "Permission denied - serial devices belong to the group dialout; add your user to it and log in "
+              "again");
+    // Free and open to us: the library's text alone.
+    EXPECT_EQ(RefusedOpenText(real, "Permission error while locking the device"),
+              "Permission error while locking the device");
+}
+
 // How soon the loss is reported and how much CPU the process uses afterwards are figures of bench_link.
 TEST_F(SerialAdapterTest, HangUpIsReportedOnceAndNothingIsLost) {
     const std::string real = std::filesystem::canonical(pty.slavePath()).string();

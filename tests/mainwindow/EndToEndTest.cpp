@@ -397,6 +397,60 @@ TEST_F(EndToEndTest, FailedPortIsReportedAndTheWindowStillStored) {
     EXPECT_NE(stored.find("\"LookWords\"=dword:00000000"), std::string::npos) << stored;
 }
 
+// V5 chosen and a V7 decoder that sends a status frame every second: the "PROM Version" warning comes once
+// and stands while the decoder's text goes on reaching the log.
+TEST_F(EndToEndTest, VersionWarningStandsAloneWhileTextKeepsReachingTheLog) {
+    if (!fs::exists(kSimulator)) {
+        GTEST_SKIP() << "q7400-sim not built";
+    }
+    writeStore(
+        "\"Settings\"=\"4800,n,8,1\"\r\n\"CommPort\"=dword:00000001\r\n\"AutoLogst\"=dword:00000001\r\n"
+        "\"PromVers\"=dword:00000000\r\n\"SMesgBlocs\"=dword:00000001\r\n\"FMesgBlocs\"=dword:00000001\r\n");
+    const fs::path ready = store.dir() / "sim.ready";
+    Child sim({kSimulator.string(), "--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.2",
+               "--auto-status", "1", "--ready-file", ready.string()},
+              store.dir(), store.dir() / "sim.out");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
+        << Slurp(store.dir() / "sim.out");
+    Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
+    auto warnings = [&] {
+        int n = 0;
+        for (const std::string& id : VisibleWindows(q.pid())) {
+            n += WindowName(id) == "PROM Version" ? 1 : 0;
+        }
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return warnings() > 0; }, 30s)) << Slurp(store.dir() / "q7400.out");
+    const fs::path data = store.dir() / "work" / "Data";
+    auto logText = [&] {
+        if (!fs::exists(data)) {
+            return std::string();
+        }
+        for (const auto& e : fs::directory_iterator(data)) {
+            return Slurp(e.path());
+        }
+        return std::string();
+    };
+    auto messagesEnded = [&] {
+        const std::string log = logText();
+        int n = 0;
+        for (std::size_t at = 0; (at = log.find("END MSG", at)) != std::string::npos; ++at) {
+            ++n;
+        }
+        return n;
+    };
+    const int before = messagesEnded();
+    // Two more messages and several status frames later, with the box never answered.
+    ASSERT_TRUE(WaitFor([&] { return messagesEnded() >= before + 2; }, 60s)) << logText();
+    screenshot("prom-warning-standing.png");
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_TRUE(q.running());
+    q.terminate();
+    EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
+    sim.terminate();
+    sim.wait(10s);
+}
+
 }  // namespace
 }  // namespace q7400
 

@@ -130,11 +130,25 @@ public:
         answers.pop_front();
         return r;
     }
+    // Recorded like a modal box; it stands until closeNotices().
+    void showNotice(std::string_view text, std::string_view title, MsgIcon icon,
+                    std::function<void()> closed) override {
+        boxes.push_back({std::string(text), std::string(title), icon, MsgButtons::Ok});
+        notices.push_back(std::move(closed));
+    }
+    void closeNotices() {
+        auto open = std::move(notices);
+        notices.clear();
+        for (auto& closed : open) {
+            closed();
+        }
+    }
     std::string caption;
     bool busy = true;
     int beeps = 0;
     std::vector<Box> boxes;
     std::deque<MsgResult> answers;
+    std::vector<std::function<void()>> notices;  // the notices standing
 };
 
 class FakeModeList : public ModeList {
@@ -174,8 +188,9 @@ public:
     std::string timeText() const override { return "14:05:32"; }
     std::string dateText() const override { return "12/12/26"; }
     std::string dateTimeText() const override { return "Sat Dec 12 14:05:32 2026"; }
-    std::int64_t monotonicMs() const override { return 0; }
+    std::int64_t monotonicMs() const override { return ms; }
     LocalTime now{2026, 12, 7, 9, 5, 32};
+    std::int64_t ms = 0;  // stepped by tests
 };
 
 class FakeLink : public LinkEvents {

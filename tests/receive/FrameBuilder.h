@@ -58,10 +58,10 @@ inline std::string Frame(Envelope env, const FrameFields& f = {}) {
     switch (env) {
         case Envelope::Soh:
             return "\x01" + FrameBody(f) + "\r\n";
-        case Envelope::Long:
-            return "\r\n\r\n\r\n" + FrameBody(f) + "\r\n\r\n\r\n\r\n\r\n";
-        case Envelope::Short:
-            return "\r\n\r\n" + FrameBody(f) + "\r\n\r\n\r";
+        case Envelope::Long:  // a V5 answer: 8 blanks and CR LF after the body
+            return "\r\n\r\n\r\n" + FrameBody(f) + "        \r\n";
+        case Envelope::Short:  // a V7 answer: 5 blanks after the body
+            return "\r\n\r\n" + FrameBody(f) + "     ";
     }
     return {};
 }

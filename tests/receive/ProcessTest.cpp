@@ -2,6 +2,8 @@
 // "Text" panel, the SYNOP feed and printing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "receive/Fakes.h"
 #include "receive/FrameBuilder.h"
 #include "settings/Registry.h"
@@ -283,13 +285,24 @@ TEST_F(FrameTest, PrefixFormsAreTestedInOrderAndLengthsFollowThem) {
         int trailer;
         std::ptrdiff_t r;
     };
+    const std::string v5 = "        \r\n";
+    const std::string v7 = "     ";
     const Case cases[] = {
         {"\x01" + body + "\r\n", 0, FrameForm::AutomaticStatus, 1, 2, 1},
-        {"xx\r\n\r\n\r\n" + body + std::string(10, '\n'), 2, FrameForm::AnswerLong, 6, 10, 8},
-        {"h\r\n\r\n" + body + std::string(5, '\n'), 1, FrameForm::AnswerShort, 4, 5, 5},
-        // R > 5 with only two CR LF pairs before: no form, lengths from PromVers
-        {"abc\r\n\r\n" + body + std::string(10, '\n'), 0, FrameForm::None, 6, 10, 7},
-        {"abc\r\n\r\n" + body + std::string(2, '\n'), 1, FrameForm::None, 1, 2, 7},
+        {"h\r\n\r\n" + body + v7, 1, FrameForm::AnswerShort, 4, 5, 5},
+        // Three CR LF pairs fit both forms: the trailer decides, whatever the chosen version.
+        {"\r\n\r\n\r\n" + body + v5, 1, FrameForm::AnswerLong, 6, 10, 6},
+        {"xx\r\n\r\n\r\n" + body + v5, 2, FrameForm::AnswerLong, 6, 10, 8},
+        {"xx\r\n\r\n\r\n" + body + v7 + "N", 0, FrameForm::AnswerShort, 4, 5, 8},
+        // ... and a trailer of neither form leaves it to the chosen version.
+        {"xx\r\n\r\n\r\n" + body + std::string(10, '\n'), 0, FrameForm::AnswerLong, 6, 10, 8},
+        {"xx\r\n\r\n\r\n" + body + std::string(5, '\n'), 1, FrameForm::AnswerShort, 4, 5, 8},
+        // Two pairs after text (an answer sent in the middle of a line): the short form.
+        {"abc\r\n\r\n" + body + v7, 0, FrameForm::AnswerShort, 4, 5, 7},
+        {"abc\r\n\r\n" + body + v7, 1, FrameForm::AnswerShort, 4, 5, 7},
+        // No answer prefix: lengths from PromVers.
+        {"abc\r\n" + body + std::string(10, '\n'), 0, FrameForm::None, 6, 10, 5},
+        {"abc\r\n" + body + std::string(2, '\n'), 1, FrameForm::None, 1, 2, 5},
     };
     for (const Case& c : cases) {
         FrameLocation loc = FindStatusFrame(c.buffer, c.promVers);
@@ -299,6 +312,60 @@ TEST_F(FrameTest, PrefixFormsAreTestedInOrderAndLengthsFollowThem) {
         EXPECT_EQ(loc.r, c.r);
         // one character short of the trailer: not complete yet
         EXPECT_EQ(FindStatusFrame(std::string_view(c.buffer).substr(0, c.buffer.size() - 1), c.promVers).r, -1);
+    }
+    // While what has come of the trailer fits both, the frame waits for more; settled, the whole V7 trailer wins.
+    const std::string pending = "xx\r\n\r\n\r\n" + body + v7 + "  ";
+    for (int promVers : {0, 1}) {
+        EXPECT_EQ(FindStatusFrame(pending, promVers).r, -1);
+        const FrameLocation settled = FindStatusFrame(pending, promVers, true);
+        EXPECT_EQ(settled.form, FrameForm::AnswerShort);
+        EXPECT_EQ(settled.r, 8);
+    }
+}
+
+// An answer to a status request that follows a line end of the text: the text's CR LF and the answer's two
+// pairs look like a V5 prefix. Every chunking gives the same view and log; nothing of the text is lost, and
+// only a real disagreement with the chosen version warns.
+TEST(FrameAfterLineEnd, TheTrailerTellsTheAnswersFormAndTheTextSurvives) {
+    const std::string body = FrameBody();
+    const std::string v7Answer = "\r\n\r\n" + body + "     ";
+    const std::string v5Answer = "\r\n\r\n\r\n" + body + "        \r\n";
+    struct Case {
+        const char* what;
+        int promVers;
+        std::string stream;
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"V7 answer after a line end, V7 chosen", 1, "IN FLIGHT\r\n" + v7Answer + "NEXT12345\r\n", nullptr},
+        {"V7 answer after a line end, V5 chosen", 0, "IN FLIGHT\r\n" + v7Answer + "NEXT12345\r\n",
+         "This seems to be a version 7 decoder"},
+        {"V5 answer after a line end, V7 chosen", 1, "IN FLIGHT\r\n" + v5Answer + "NEXT12345\r\n",
+         "This seems to be a version 5 decoder"},
+        {"V5 answer after a line end, V5 chosen", 0, "IN FLIGHT\r\n" + v5Answer + "NEXT12345\r\n", nullptr},
+        {"V7 answer in the middle of a line, V7 chosen", 2, "IN FLIGHT" + v7Answer + "\r\nNEXT12345\r\n", nullptr},
+        {"V7 answer in the middle of a line, V5 chosen", 0, "IN FLIGHT" + v7Answer + "\r\nNEXT12345\r\n",
+         "This seems to be a version 7 decoder"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t piece : {c.stream.size(), std::size_t{1}, std::size_t{7}}) {
+            Rig rig(true, c.promVers);
+            rig.main.InFrame = true;  // the request went out while "IN FLIGHT" was on its way
+            for (std::size_t at = 0; at < c.stream.size(); at += piece) {
+                rig.feed(std::string_view(c.stream).substr(at, piece));
+            }
+            rig.feed("Z");
+            EXPECT_FALSE(rig.main.InFrame) << c.what << " / " << piece;
+            EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT") << c.what;
+            EXPECT_EQ(rig.logText(), "\r\nIN FLIGHT\r\nNEXT12345\r\nZ") << c.what << " / " << piece;
+            EXPECT_EQ(rig.view.text, "\nIN FLIGHT\nNEXT12345\nZ") << c.what << " / " << piece;
+            if (c.warning) {
+                ASSERT_EQ(rig.shell.boxes.size(), 1u) << c.what;
+                EXPECT_EQ(rig.shell.boxes[0].text, c.warning) << c.what;
+            } else {
+                EXPECT_TRUE(rig.shell.boxes.empty()) << c.what << " / " << piece;
+            }
+        }
     }
 }
 
@@ -324,18 +391,116 @@ TEST_F(FrameTest, AnchorChecksRejectMisplacedFields) {
     EXPECT_EQ(FindStatusFrame(good.substr(1), 1).r, -1);
 }
 
-// A frame that never completes must not swallow text: past the bound it is released, shown and logged.
-TEST_F(FrameTest, BrokenFrameIsReleasedAsTextPastTheBound) {
+// A frame that never completes must not swallow text: two seconds after its collection began (or past the byte
+// bound) it is released, shown and logged, converted once.
+TEST_F(FrameTest, BrokenFrameIsReleasedAsTextInTimeOrPastTheBound) {
+    rig.options.MesgBeeps = true;
     rig.feed(
         "A\x01"
-        "BROKEN\x05");
+        "BROKEN\x07\x05");
     EXPECT_TRUE(rig.main.InFrame);
-    const std::string filler(ReceivePipeline::kMaxFrameCollection, 'Q');
-    rig.feed(filler);
+    rig.clock.ms = ReceivePipeline::kFrameTimeoutMs - 1;
+    rig.feed("Q");
+    rig.pipeline.FrameTick();
+    EXPECT_TRUE(rig.main.InFrame);
+    EXPECT_EQ(rig.view.text, "\nA");
+    rig.clock.ms = ReceivePipeline::kFrameTimeoutMs;
+    rig.feed("R");
     EXPECT_FALSE(rig.main.InFrame);
     EXPECT_EQ(rig.rx.FrameBuffer, "");
-    EXPECT_EQ(rig.view.text, "\nA<1>BROKEN<5>" + filler);
-    EXPECT_EQ(rig.logText(), "\r\nA<1>BROKEN<5>" + filler);
+    EXPECT_EQ(rig.view.text, "\nA<1>BROKEN<5>QR");
+    EXPECT_EQ(rig.logText(), "\r\nA<1>BROKEN<5>QR");
+    EXPECT_EQ(rig.shell.beeps, 1);
+
+    // Past the byte bound it goes at once.
+    Rig bound(false);
+    bound.main.InFrame = true;
+    const std::string filler(ReceivePipeline::kMaxFrameCollection, 'Q');
+    bound.feed(filler);
+    EXPECT_TRUE(bound.main.InFrame);
+    bound.feed("Z");
+    EXPECT_FALSE(bound.main.InFrame);
+    EXPECT_EQ(bound.view.text, "\n" + filler + "Z");
+}
+
+// A lost answer: the text held for it comes out two seconds after the collection began, even when nothing
+// more arrives (the once-a-second tick settles it).
+TEST_F(FrameTest, TextHeldForALostAnswerComesOutWithTheTickAfterTwoSeconds) {
+    rig.main.InFrame = true;  // a status request waits
+    rig.pipeline.FrameTick();
+    rig.clock.ms = 5000;  // a silence before anything arrives does not count
+    rig.feed("NO ANSWER\r\n");
+    rig.clock.ms = 6000;
+    rig.pipeline.FrameTick();
+    EXPECT_EQ(rig.view.text, "");
+    rig.clock.ms = 7000;
+    rig.pipeline.FrameTick();
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.view.text, "\nNO ANSWER");
+    EXPECT_EQ(rig.logText(), "\r\nNO ANSWER");
+    rig.feed("NEXT");
+    EXPECT_EQ(rig.view.text, "\nNO ANSWER\nNEXT");
+}
+
+// Under a flood the answer comes behind whatever was already on its way: far more than 4 KiB.
+TEST_F(FrameTest, AnAnswerBehindABacklogIsFoundAndTheBacklogShown) {
+    rig.main.InFrame = true;
+    std::string backlog;
+    for (int i = 0; i < 1000; ++i) {
+        backlog += "BACKLOG LINE " + std::to_string(i) + " OF THE FLOOD\r\n";
+    }
+    ASSERT_GT(backlog.size(), 4 * 4096u);
+    const std::string stream = backlog + Frame(Envelope::Short) + "AFTER\r\n";
+    for (std::size_t at = 0; at < stream.size(); at += 4096) {
+        rig.clock.ms += 100;
+        rig.feed(std::string_view(stream).substr(at, 4096));
+    }
+    rig.feed("Z");
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
+    EXPECT_EQ(rig.main.StatusText, "CONNECTED");
+    std::string shown = backlog + "AFTER\r\nZ";
+    RemoveChar(shown, '\n');
+    std::replace(shown.begin(), shown.end(), '\r', '\n');
+    EXPECT_EQ(rig.view.text, "\n" + shown);
+}
+
+// An answer whose trailer leaves the form open (it fits both so far) and then nothing more: when the time is
+// up the answer is taken with the trailer that has come whole.
+TEST_F(FrameTest, AnAnswerWaitingForItsTrailerIsSettledInTime) {
+    rig.main.InFrame = true;
+    rig.feed("IN FLIGHT\r\n" + Frame(Envelope::Short));
+    EXPECT_TRUE(rig.main.InFrame);
+    rig.clock.ms = ReceivePipeline::kFrameTimeoutMs;
+    rig.pipeline.FrameTick();
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
+    EXPECT_TRUE(rig.shell.boxes.empty());
+    rig.feed("NEXT");
+    EXPECT_EQ(rig.view.text, "\nIN FLIGHT\nNEXT");
+}
+
+// The "PROM Version" warning does not hold reception: text goes on reaching the view and the log while it
+// stands, and the frames that follow add no second box until it has been closed.
+TEST_F(FrameTest, VersionWarningStandsWhileTextFlowsOneAtATime) {
+    Rig v5(true, 0);
+    v5.feed(Frame(Envelope::Soh));
+    v5.feed("FIRST\r\n");
+    ASSERT_EQ(v5.shell.boxes.size(), 1u);
+    EXPECT_EQ(v5.shell.boxes[0].title, "PROM Version");
+    EXPECT_EQ(v5.shell.notices.size(), 1u);  // standing, not waited for
+    for (int i = 0; i < 3; ++i) {
+        v5.feed("LINE " + std::to_string(i) + "\r\n" + Frame(Envelope::Soh));
+        v5.feed("");
+    }
+    EXPECT_EQ(v5.shell.boxes.size(), 1u);
+    EXPECT_EQ(v5.view.text, "\nFIRST\nLINE 0\nLINE 1\nLINE 2");  // the last line end waits for what follows
+    EXPECT_EQ(v5.logText(), "\r\nFIRST\r\nLINE 0\r\nLINE 1\r\nLINE 2");
+    EXPECT_EQ(v5.main.CurrentMode, 1);  // each frame decoded all the same
+    v5.shell.closeNotices();
+    v5.feed(Frame(Envelope::Soh));
+    v5.feed("");
+    EXPECT_EQ(v5.shell.boxes.size(), 2u);
 }
 
 TEST_F(FrameTest, ReleaseStopsAtALaterFrameStartWhichIsThenCollected) {
@@ -343,14 +508,27 @@ TEST_F(FrameTest, ReleaseStopsAtALaterFrameStartWhichIsThenCollected) {
     rig.feed(
         "\x01"
         "junk PRN=");
-    const std::string filler(ReceivePipeline::kMaxFrameCollection, 'Q');
-    rig.feed(filler + Frame(Envelope::Soh) + "TAIL");
+    rig.clock.ms = ReceivePipeline::kFrameTimeoutMs;
+    rig.feed("QQ" + Frame(Envelope::Soh) + "TAIL");
     EXPECT_TRUE(rig.main.InFrame);
-    EXPECT_EQ(rig.view.text, "\n<1>junk PRN=" + filler);
+    EXPECT_EQ(rig.view.text, "\n<1>junk PRN=QQ");
     rig.feed("");
     EXPECT_FALSE(rig.main.InFrame);
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
-    EXPECT_EQ(rig.view.text, "\n<1>junk PRN=" + filler + "TAIL");
+    EXPECT_EQ(rig.view.text, "\n<1>junk PRN=QQTAIL");
+}
+
+// Released text passes the conversion once: one beep for its BEL, and a line end held at its end (CR CR LF)
+// comes out once, with the next character.
+TEST_F(FrameTest, ReleasedTextIsConvertedOnce) {
+    rig.options.MesgBeeps = true;
+    rig.main.InFrame = true;
+    rig.feed("RING\x07\r\r\n");
+    rig.pipeline.AbandonFrame();
+    rig.feed("NEXT");
+    EXPECT_EQ(rig.shell.beeps, 1);
+    EXPECT_EQ(rig.view.text, "\nRING\nNEXT");
+    EXPECT_EQ(rig.logText(), "\r\nRING\r\nNEXT");
 }
 
 TEST_F(FrameTest, AbandonedCollectionIsReleased) {

@@ -39,6 +39,7 @@ public:
     void setBusyPointer(bool) override {}
     void beep() override {}
     MsgResult messageBox(std::string_view, std::string_view, MsgIcon, MsgButtons) override { return MsgResult::Ok; }
+    void showNotice(std::string_view, std::string_view, MsgIcon, std::function<void()> closed) override { closed(); }
 };
 
 class QuietModes : public ModeList {
