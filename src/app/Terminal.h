@@ -4,11 +4,14 @@
 // carries out the window's commands and the start-up steps that belong to other parts.
 #pragma once
 
+#include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/QtTimer.h"
+#include "dialogs/SerialDialogLogic.h"
 #include "link/DeviceLink.h"
 #include "link/ParameterTables.h"
 #include "link/QtPacer.h"
@@ -65,6 +68,15 @@ public:
     ReceivePipeline& pipeline() { return *pipeline_; }
     LogFileManager& log() { return *log_; }
     SerialPort& port() { return *port_; }
+    // The serial control as the serial settings dialog uses it: closing and opening the port also bring the
+    // connection state (lamps, Status panel, memory buttons, status request) in line.
+    SerialControl& serialControl() { return *serialControl_; }
+
+    // Runs instead of a dialog's modal loop when set (tests): it may work the dialog and close it.
+    using DialogHook = std::function<void(QDialog&)>;
+    void setDialogHook(DialogHook hook) { dialogHook_ = std::move(hook); }
+    // "&Memories...": the Memories dialog, then LoadMemories whichever way it closed.
+    void memoriesFlow();
 
     // WindowCommands
     void panelMouseDown(Bar bar, int button) override;
@@ -140,6 +152,10 @@ private:
     Lifecycle lifecycle_;
     std::unique_ptr<ShutdownSignals> signals_;
     bool starting_ = false;
+    std::unique_ptr<SerialControl> serialControl_;
+    DialogHook dialogHook_;
+
+    bool runDialog(QDialog& dialog);
 };
 
 }  // namespace q7400
