@@ -2,9 +2,11 @@
 
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace q7400 {
@@ -110,6 +112,11 @@ MemoriesDialog::MemoriesDialog(const MemoryLists& lists, const ParameterTables& 
     top->addSpacing(6);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
+    // Opens in the middle of the screen.
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
 }
 
 void MemoriesDialog::showRow(int row, const MemoryRow& values) {

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 #include <vector>
@@ -109,6 +111,11 @@ SerialDialog::SerialDialog(SerialControl& control, std::string prefix, Warn warn
 
     loadPropertySettings();
     port_->setFocus();
+    // Opens in the middle of the screen.
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
 }
 
 void SerialDialog::loadPropertySettings() {
