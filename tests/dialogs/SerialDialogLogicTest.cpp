@@ -20,12 +20,12 @@ namespace q7400 {
 namespace {
 
 // A serial control that keeps its state as the real one does (the parity letter reported in lower case) and
-// notes every change; ports in `refusedOpen` cannot be opened, settings in `refusedSettings` are refused.
+// notes every change; ports in `refusedOpen` cannot be opened, and a settings string with an empty field is
+// refused.
 class FakeControl final : public SerialControl {
 public:
     std::map<int, int> probe;  // port number -> ProbePort answer (missing when absent)
     std::set<int> refusedOpen;
-    std::set<std::string> refusedSettings;
     std::vector<std::string> calls;
     int number = 1;
     std::string line = "4800,n,8,1";
@@ -47,7 +47,7 @@ public:
         calls.push_back("settings " + std::string(s));
         const bool emptyField =
             s.empty() || s.front() == ',' || s.back() == ',' || s.find(",,") != std::string_view::npos;
-        if (refusedSettings.count(std::string(s)) != 0 || emptyField) {
+        if (emptyField) {
             error = "Invalid port settings \"" + std::string(s) + "\"";
             return false;
         }
