@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "dialogs/MemoriesDialog.h"
 #include "dialogs/SerialDialog.h"
 #include "link/LinkFakes.h"
+#include "link/PortDevices.h"
+#include "link/PtyFixture.h"
+#include "link/QtSerialPort.h"
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
 
@@ -535,6 +539,43 @@ TEST_F(WindowTest, MemoriesDialogStoresOnOkAndTheTooltipsFollow) {
     };
     w().menuAction("&Memories...")->trigger();
     EXPECT_EQ(ReadRegValue(kAppKey, "", "Mem6_Cmt", std::string("none")), "UNDEF");  // as the first OK stored it
+}
+
+TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort) {
+    App();
+    store.enter();
+    test::Pty named;
+    test::Pty com2;
+    ASSERT_TRUE(named.ok() && com2.ok());
+    std::filesystem::create_directories(PortsFolder());
+    std::filesystem::create_symlink(com2.slavePath(), PortsFolder() + "/COM2");
+    WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+    Terminal::Devices d;  // the real serial port
+    d.pacer = std::make_unique<test::FakePacer>(clock);
+    d.synop = std::make_unique<MissingSynop>();
+    term = std::make_unique<Terminal>(RunOptions{"", named.slavePath(), std::nullopt}, std::move(d));
+    w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
+        messages.push_back(text);
+        return MsgResult::Ok;
+    });
+    ASSERT_TRUE(term->start());
+    auto& serial = dynamic_cast<QtSerialPort&>(term->port());
+    EXPECT_EQ(serial.openDevice(), std::filesystem::canonical(named.slavePath()).string());
+
+    term->setDialogHook([](QDialog& dialog) {
+        auto& s = dynamic_cast<SerialDialog&>(dialog);
+        const int com2 = s.portList()->findText(QStringLiteral("COM2"));
+        ASSERT_GE(com2, 0);
+        s.portList()->setCurrentIndex(com2);
+        QTest::mouseClick(s.okButton(), Qt::LeftButton);
+    });
+    w().menuAction("&Serial...")->trigger();
+    EXPECT_TRUE(serial.isOpen());
+    EXPECT_EQ(serial.openDevice(), std::filesystem::canonical(com2.slavePath()).string());
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "CommPort", std::int32_t{0}), 2);
+    EXPECT_EQ(panel(Bar::Main, "Port"), "COM2");
+    EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");  // reconnected: a status request is pending
+    EXPECT_TRUE(w().greenLedInFront());
 }
 
 }  // namespace
