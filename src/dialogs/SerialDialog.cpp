@@ -85,7 +85,6 @@ SerialDialog::SerialDialog(SerialControl& control, std::string prefix, Warn warn
         auto* b = new QRadioButton(QString::fromLatin1(kFlowCaptions[static_cast<std::size_t>(i)]), flowBox);
         b->setObjectName(QStringLiteral("optFlow%1").arg(i));
         b->setToolTip(QString::fromLatin1(kFlowToolTips[static_cast<std::size_t>(i)]));
-        connect(b, &QRadioButton::clicked, this, [this, i] { flowChoice_ = i; });
         flow_[static_cast<std::size_t>(i)] = b;
         flowLayout->addWidget(b);
     }
@@ -125,8 +124,7 @@ void SerialDialog::loadPropertySettings() {
     dataBits_->setCurrentIndex(loaded_.line.dataBits);
     parity_->setCurrentIndex(loaded_.line.parity);
     stopBits_->setCurrentIndex(loaded_.line.stopBits);
-    flowChoice_ = loaded_.flow;
-    flow_[static_cast<std::size_t>(flowChoice_)]->setChecked(true);
+    flow_[static_cast<std::size_t>(loaded_.flow)]->setChecked(true);
     fillMapDevices();
     showPorts(loaded_.port);
     QApplication::restoreOverrideCursor();
@@ -212,7 +210,12 @@ SerialForm SerialDialog::form() const {
     f.line.dataBits = dataBits_->currentIndex();
     f.line.parity = parity_->currentIndex();
     f.line.stopBits = stopBits_->currentIndex();
-    f.flow = flowChoice_;
+    // FlowChoice follows the checked button, however it was checked (a click, or the arrow keys).
+    for (std::size_t i = 0; i < flow_.size(); ++i) {
+        if (flow_[i]->isChecked()) {
+            f.flow = static_cast<int>(i);
+        }
+    }
     return f;
 }
 

@@ -59,7 +59,6 @@ private:
     QComboBox* parity_ = nullptr;
     QComboBox* stopBits_ = nullptr;
     std::array<QRadioButton*, 4> flow_{};
-    int flowChoice_ = 0;
     QLabel* device_ = nullptr;
     QLabel* mapLabel_ = nullptr;
     QComboBox* mapDevices_ = nullptr;

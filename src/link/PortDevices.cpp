@@ -9,12 +9,14 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 
 #include "link/Device.h"
@@ -97,19 +99,25 @@ bool LockedInKernel(const struct stat& node) {
     return false;
 }
 
-// Another process that has the device open, among those whose descriptors this user may see.
-bool OpenElsewhere(const std::string& path) {
+// The devices other processes hold open, among those whose descriptors this user may see. One pass over
+// /proc serves the eight probes of a dialog's port list: the answer is kept for kOpenDevicesMaxAgeMs.
+const std::set<std::string>& DevicesOpenElsewhere() {
+    static std::set<std::string> paths;
+    static std::chrono::steady_clock::time_point readAt;
+    static bool read = false;
+    const auto now = std::chrono::steady_clock::now();
+    if (read && now - readAt < std::chrono::milliseconds(kOpenDevicesMaxAgeMs)) {
+        return paths;
+    }
+    paths.clear();
+    read = true;
+    readAt = now;
     const std::string self = std::to_string(::getpid());
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) {
-        return false;
+        return paths;
     }
-    bool found = false;
-    while (!found) {
-        const dirent* e = ::readdir(proc);
-        if (e == nullptr) {
-            break;
-        }
+    while (const dirent* e = ::readdir(proc)) {
         const std::string pid = e->d_name;
         if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) {
             continue;
@@ -125,17 +133,19 @@ bool OpenElsewhere(const std::string& path) {
             }
             char target[PATH_MAX];
             const ssize_t n = ::readlink((fdDir + "/" + f->d_name).c_str(), target, sizeof target - 1);
-            if (n > 0 && path.compare(0, std::string::npos, target, static_cast<std::size_t>(n)) == 0) {
-                found = true;
-                break;
+            if (n > 5 && std::string_view(target, 5) == "/dev/") {
+                paths.emplace(target, static_cast<std::size_t>(n));
             }
         }
         ::closedir(fds);
     }
     ::closedir(proc);
-    return found;
+    return paths;
 }
 
+bool OpenElsewhere(const std::string& path) {
+    return DevicesOpenElsewhere().count(path) != 0;
+}
 }  // namespace
 
 void SetLockFolders(std::string primary, std::string secondary) {

@@ -317,9 +317,13 @@ TEST_F(SerialAdapterTest, ProbeSeesAnotherProcessHoldingThePortAndKeepsThePermis
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ::close(ready[0]);
+    // The processes' open devices are read once for a round of probes; the next round reads them again.
+    const auto nextRound = std::chrono::milliseconds(kOpenDevicesMaxAgeMs + 50);
+    std::this_thread::sleep_for(nextRound);
     EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortBusy);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
+    std::this_thread::sleep_for(nextRound);
     EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortFree);
 
     // No permission: it exists and counts as free; the reason says why and how to get access.
