@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "dialogs/OptionsDialog.h"
+#include "dialogs/MemoriesDialog.h"
+#include "dialogs/SerialDialog.h"
 #include "mainwindow/MemoryTips.h"
 #include "mainwindow/SynopLibrary.h"
 #include "peripherals/printer/LinuxPrinter.h"
@@ -14,6 +16,54 @@
 #include "settings/Options.h"
 
 namespace q7400 {
+
+namespace {
+
+// The serial settings dialog's view of the port. Whenever the dialog closes or opens the port, the link
+// refreshes the connection, so the lamps, the Status panel, the memory buttons and a pending status request
+// follow the port's real state. A device named on the command line gives way once the port number changes.
+class LinkSerialControl final : public SerialControl {
+public:
+    LinkSerialControl(SerialPort& port, DeviceLink& link, QtSerialPort* qtPort)
+        : port_(port), link_(link), qtPort_(qtPort) {}
+    int portNumber() const override { return port_.portNumber(); }
+    bool setPortNumber(int number, std::string& error) override {
+        const bool changes = number != port_.portNumber();
+        if (!port_.setPortNumber(number, error)) {
+            return false;
+        }
+        if (changes && qtPort_ != nullptr) {
+            qtPort_->setDeviceOverride("");
+        }
+        return true;
+    }
+    std::string settings() const override { return port_.settings(); }
+    bool setSettings(std::string_view settings, std::string& error) override {
+        return port_.setSettings(settings, error);
+    }
+    int handshaking() const override { return port_.handshaking(); }
+    bool setHandshaking(int mode, std::string& error) override { return port_.setHandshaking(mode, error); }
+    bool isOpen() const override { return port_.isOpen(); }
+    bool open(std::string& error) override {
+        if (!port_.open(error)) {
+            return false;
+        }
+        link_.RefreshConnection();
+        return true;
+    }
+    void close() override {
+        port_.close();
+        link_.RefreshConnection();
+    }
+    int ProbePort(std::string_view name, std::string* reason) override { return port_.ProbePort(name, reason); }
+
+private:
+    SerialPort& port_;
+    DeviceLink& link_;
+    QtSerialPort* qtPort_;
+};
+
+}  // namespace
 
 Terminal::Terminal(RunOptions run, Devices devices)
     : run_(std::move(run)),
@@ -41,6 +91,7 @@ Terminal::Terminal(RunOptions run, Devices devices)
     if (qtPort_ != nullptr) {
         qtPort_->setEventSink(link_.get());
     }
+    serialControl_ = std::make_unique<LinkSerialControl>(*port_, *link_, qtPort_);
     interactions_ = std::make_unique<ViewInteractions>(main_, w);
     w.setInteractions(interactions_.get());
     windows_ = devices.windows ? std::move(devices.windows) : std::make_unique<X11WindowList>();
@@ -123,10 +174,10 @@ void Terminal::command(const std::string& key) {
             synop_->forceDecode();
         }
     } else if (key == "Serial") {
-        // The serial settings dialog comes with its own issue; the Port panel is brought up to date.
-        link_->UpdatePortPanel();
+        showSerialSettings();
+    } else if (key == "Memories") {
+        memoriesFlow();
     }
-    // "Memories" opens its dialog once that exists.
 }
 
 void Terminal::showOptions() {
@@ -162,6 +213,33 @@ void Terminal::showOptions() {
 
 void Terminal::forwardClipboard() {
     forwarding_->ForwardToTarget();
+}
+
+bool Terminal::runDialog(QDialog& dialog) {
+    if (dialogHook_) {
+        dialogHook_(dialog);
+        return dialog.result() == QDialog::Accepted;
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void Terminal::memoriesFlow() {
+    const MemoryLists lists = BuildMemoryLists(tables_, options_.PromVers);
+    auto reading = [this]() -> std::optional<DecoderReading> {
+        if (!rx_.FrameSeen) {
+            return std::nullopt;
+        }
+        return DecoderReading{window_->text(Bar::Device1, "MOD"), window_->text(Bar::Device1, "SPD"),
+                              window_->text(Bar::Device1, "SHT"), window_->text(Bar::Device0, "MKF")};
+    };
+    {
+        MemoriesDialog dialog(
+            lists, tables_, LoadMemoriesForm(lists), reading, [this] { window_->beep(); }, window_.get());
+        if (runDialog(dialog)) {
+            StoreMemories(dialog.form(), lists);
+        }
+    }
+    loadMemories();
 }
 
 void Terminal::closing() {
@@ -274,7 +352,15 @@ bool Terminal::openPort() {
 }
 
 void Terminal::showSerialSettings() {
-    // The serial settings dialog comes with its own issue: the port stays closed.
+    {
+        SerialDialog dialog(
+            *serialControl_, options_.PortPrefix,
+            [this](const std::string& text) {
+                window_->messageBox(text, main_.ApplicationTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+            },
+            window_.get());
+        runDialog(dialog);
+    }
     link_->UpdatePortPanel();
 }
 

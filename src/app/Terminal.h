@@ -4,12 +4,15 @@
 // carries out the window's commands and the start-up steps that belong to other parts.
 #pragma once
 
+#include <QDialog>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/QtTimer.h"
 #include "dialogs/OptionsLogic.h"
+#include "dialogs/SerialDialogLogic.h"
 #include "link/DeviceLink.h"
 #include "link/ParameterTables.h"
 #include "link/QtPacer.h"
@@ -74,6 +77,16 @@ public:
     // "&Properties...": the Options dialog, then the Print panel, decoder tables, caption and keyword list
     // rebuilt from the store, whether it closed by OK or Cancel.
     void showOptions();
+
+    // The serial control as the serial settings dialog uses it: closing and opening the port also bring the
+    // connection state (lamps, Status panel, memory buttons, status request) in line.
+    SerialControl& serialControl() { return *serialControl_; }
+
+    // Runs instead of a dialog's modal loop when set (tests): it may work the dialog and close it.
+    using DialogHook = std::function<void(QDialog&)>;
+    void setDialogHook(DialogHook hook) { dialogHook_ = std::move(hook); }
+    // "&Memories...": the Memories dialog, then LoadMemories whichever way it closed.
+    void memoriesFlow();
 
     // WindowCommands
     void panelMouseDown(Bar bar, int button) override;
@@ -165,6 +178,10 @@ private:
     Lifecycle lifecycle_;
     std::unique_ptr<ShutdownSignals> signals_;
     bool starting_ = false;
+    std::unique_ptr<SerialControl> serialControl_;
+    DialogHook dialogHook_;
+
+    bool runDialog(QDialog& dialog);
 };
 
 }  // namespace q7400

@@ -1,17 +1,23 @@
 #include "link/PortDevices.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <sstream>
 
 #include "link/Device.h"
 #include "settings/Registry.h"
@@ -68,6 +74,78 @@ bool processAlive(long pid) {
     return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
 
+// An on-board port node whose driver found no UART behind it reports the type 0 (unknown) in sysfs.
+bool UartPresent(dev_t device) {
+    std::ifstream in("/sys/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + "/type");
+    int type = -1;
+    return !(in >> type) || type != 0;
+}
+
+// A flock or record lock on the device node, as the kernel lists them in /proc/locks ("... MAJ:MIN:INODE ...",
+// the file system's device numbers in hexadecimal).
+bool LockedInKernel(const struct stat& node) {
+    std::ifstream in("/proc/locks");
+    std::array<char, 64> want{};
+    std::snprintf(want.data(), want.size(), "%02x:%02x:%lu", major(node.st_dev), minor(node.st_dev),
+                  static_cast<unsigned long>(node.st_ino));
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        for (std::string f; fields >> f;) {
+            if (f == want.data()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The devices other processes hold open, among those whose descriptors this user may see. One pass over
+// /proc serves the eight probes of a dialog's port list: the answer is kept for kOpenDevicesMaxAgeMs.
+const std::set<std::string>& DevicesOpenElsewhere() {
+    static std::set<std::string> paths;
+    static std::chrono::steady_clock::time_point readAt;
+    static bool read = false;
+    const auto now = std::chrono::steady_clock::now();
+    if (read && now - readAt < std::chrono::milliseconds(kOpenDevicesMaxAgeMs)) {
+        return paths;
+    }
+    paths.clear();
+    read = true;
+    readAt = now;
+    const std::string self = std::to_string(::getpid());
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return paths;
+    }
+    while (const dirent* e = ::readdir(proc)) {
+        const std::string pid = e->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) {
+            continue;
+        }
+        const std::string fdDir = "/proc/" + pid + "/fd";
+        DIR* fds = ::opendir(fdDir.c_str());
+        if (fds == nullptr) {
+            continue;  // another user's process, or it has ended
+        }
+        while (const dirent* f = ::readdir(fds)) {
+            if (f->d_name[0] == '.') {
+                continue;
+            }
+            char target[PATH_MAX];
+            const ssize_t n = ::readlink((fdDir + "/" + f->d_name).c_str(), target, sizeof target - 1);
+            if (n > 5 && std::string_view(target, 5) == "/dev/") {
+                paths.emplace(target, static_cast<std::size_t>(n));
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return paths;
+}
+
+bool OpenElsewhere(const std::string& path) {
+    return DevicesOpenElsewhere().count(path) != 0;
+}
 }  // namespace
 
 void SetLockFolders(std::string primary, std::string secondary) {
@@ -165,8 +243,10 @@ int ProbeDevice(const std::string& path, std::string* reason) {
     if (reason != nullptr) {
         reason->clear();
     }
+    // Nothing here opens the device: opening a serial port raises DTR, which resets many USB boards, and wakes
+    // a program waiting on the other end of a pseudo-terminal.
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode) || !UartPresent(st.st_rdev)) {
         return kPortMissing;
     }
     for (const std::string& folder : {lockPrimary, lockSecondary}) {
@@ -174,39 +254,17 @@ int ProbeDevice(const std::string& path, std::string* reason) {
             return kPortBusy;
         }
     }
-    // Non-blocking, and never as our controlling terminal: the probe must not wait for a carrier.
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int err = errno;
-        switch (err) {
-            case EBUSY:
-                return kPortBusy;
-            case EACCES:
-            case EPERM:
-                if (reason != nullptr) {
-                    *reason = path + ": " + std::strerror(err) +
-                              " (serial devices belong to the group dialout: add your user to it, e.g. "
-                              "\"sudo adduser $USER dialout\", and log in again)";
-                }
-                return kPortFree;
-            case ENOENT:
-            case ENXIO:
-            case ENODEV:
-            case EIO:  // an on-board port node without a UART behind it
-                return kPortMissing;
-            default:
-                if (reason != nullptr) {
-                    *reason = path + ": " + std::strerror(err);
-                }
-                return kPortFree;
+    if (LockedInKernel(st) || OpenElsewhere(path)) {
+        return kPortBusy;
+    }
+    if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+        if (reason != nullptr) {
+            *reason = path + ": " + std::strerror(errno) +
+                      " (serial devices belong to the group dialout: add your user to it, e.g. "
+                      "\"sudo adduser $USER dialout\", and log in again)";
         }
     }
-    int answer = kPortFree;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-        answer = kPortBusy;
-    }
-    ::close(fd);
-    return answer;
+    return kPortFree;
 }
 
 std::string RefusedOpenText(const std::string& path, const std::string& libraryText) {

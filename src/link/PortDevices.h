@@ -26,11 +26,18 @@ struct PortDevice {
 // its target as the path (so opening reports that device as missing).
 PortDevice ResolvePortDevice(std::string_view name, std::string_view prefix);
 
-// Whether the device at path exists and is free: kPortMissing, kPortFree or kPortBusy (link/Device.h).
-// Busy: a lock file "LCK..<name>" in /run/lock or /var/lock of a live process, an open refused with EBUSY
-// (another program's exclusive open), or a held flock. A device that may not be opened answers kPortFree;
-// reason then tells why (with the hint about the dialout group) and is emptied otherwise.
+// Whether the device at path exists and is free: kPortMissing, kPortFree or kPortBusy (link/Device.h),
+// found without opening the device (an opening raises DTR, which resets many USB boards). Missing: no
+// character device there, or an on-board port whose driver found no UART (sysfs type 0). Busy: a lock file
+// "LCK..<name>" in /run/lock or /var/lock of a live process, a flock or record lock on it (/proc/locks), or
+// another process of this user holding it open (/proc/<pid>/fd, read once for the probes of the next
+// kOpenDevicesMaxAgeMs). A process of another user that holds it
+// without a lock cannot be seen: the port then answers kPortFree and opening it reports the refusal. A device
+// this user may not open answers kPortFree; reason then tells why (with the hint about the dialout group)
+// and is emptied otherwise.
 int ProbeDevice(const std::string& path, std::string* reason);
+// How long one reading of the processes' open devices serves later probes, in milliseconds.
+inline constexpr int kOpenDevicesMaxAgeMs = 250;
 
 // The lock file folders searched by ProbeDevice; tests may point them elsewhere.
 void SetLockFolders(std::string primary, std::string secondary);

@@ -3,6 +3,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -29,6 +30,13 @@ std::optional<QtSerialPort::ErrorCounts> readDriverCounts(int fd) {
     c.bufOverrun = static_cast<std::uint32_t>(ic.buf_overrun);
     c.parity = static_cast<std::uint32_t>(ic.parity);
     return c;
+}
+
+// The slave side of a Unix 98 pseudo-terminal (majors 136 to 143).
+bool OnPseudoTerminal(int fd) {
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+           major(st.st_rdev) <= 143;
 }
 
 }  // namespace
@@ -313,6 +321,16 @@ bool QtSerialPort::applyLineSettings(std::string& error) {
             break;
         default:
             break;
+    }
+    if (OnPseudoTerminal(static_cast<int>(port_.handle()))) {
+        // A pty has no line to format: the kernel keeps 8 data bits whatever is asked, and some kernels refuse
+        // parity there. What it takes is set, and the setting is accepted as it stands.
+        port_.setBaudRate(line_.speed);
+        port_.setDataBits(static_cast<QSerialPort::DataBits>(line_.dataBits));
+        port_.setParity(parity);
+        port_.setStopBits(line_.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
+        port_.clearError();
+        return true;
     }
     const bool ok = port_.setBaudRate(line_.speed) &&
                     port_.setDataBits(static_cast<QSerialPort::DataBits>(line_.dataBits)) && port_.setParity(parity) &&

@@ -71,8 +71,8 @@ public:
 
     // Parses "speed,parity,data,stop"; false for a string the port refuses.
     struct LineSettings {
-        std::int32_t speed = 9600;
-        char parity = 'n';  // e o n m s
+        std::int32_t speed = 4800;  // before any settings are stored: 4800,n,8,1, the dialog's fastest
+        char parity = 'n';          // e o n m s
         int dataBits = 8;
         int stopBits = 1;
     };

@@ -1,7 +1,9 @@
 #include "mainwindow/MemoryTips.h"
 
-#include "settings/Options.h"
-#include "settings/Registry.h"
+#include <climits>
+#include <cstdint>
+
+#include "dialogs/MemoriesDialogLogic.h"
 
 namespace q7400 {
 
@@ -28,19 +30,20 @@ std::string MemoryToolTip(const ParameterTables& tables, int mode, int speed, in
 }
 
 std::array<std::string, 16> LoadMemories(Memories& memories, const ParameterTables& tables) {
+    // Read as the Memories dialog reads them (32-bit): a stored number that no 16-bit slot holds names no
+    // table entry, and is kept as -1 (recalling it beeps) rather than cut down to some other index.
+    auto narrow = [](std::int32_t v) {
+        return v < INT16_MIN || v > INT16_MAX ? std::int16_t{-1} : static_cast<std::int16_t>(v);
+    };
     std::array<std::string, 16> tips;
     for (int n = 0; n < 16; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        auto read = [n](MemoryField field) {
-            return static_cast<std::int16_t>(ReadRegValue(kAppKey, "", MemoryValueName(n, field), std::int32_t{1}));
-        };
-        memories.MemMode[i] = read(MemoryField::Mode);
-        memories.MemSpeed[i] = read(MemoryField::Speed);
-        memories.MemShift[i] = read(MemoryField::Shift);
-        memories.MemMark[i] = read(MemoryField::Mark);
-        const std::string comment =
-            ReadRegValue(kAppKey, "", MemoryValueName(n, MemoryField::Comment), std::string("UNDEF"));
-        tips[i] = MemoryToolTip(tables, memories.MemMode[i], memories.MemSpeed[i], memories.MemShift[i], comment);
+        const StoredMemory m = ReadStoredMemory(n);
+        memories.MemMode[i] = narrow(m.mode);
+        memories.MemSpeed[i] = narrow(m.speed);
+        memories.MemShift[i] = narrow(m.shift);
+        memories.MemMark[i] = narrow(m.mark);
+        tips[i] = MemoryToolTip(tables, m.mode, m.speed, m.shift, m.comment);
     }
     return tips;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -294,29 +295,82 @@ TEST_F(SerialAdapterTest, ProbeTellsMissingFreeAndBusy) {
     EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortBusy);
 }
 
-TEST_F(SerialAdapterTest, ProbeSeesAnExclusiveOpenAndKeepsThePermissionReason) {
+TEST_F(SerialAdapterTest, ProbeSeesAnotherProcessHoldingThePortAndKeepsThePermissionReason) {
     const std::string real = std::filesystem::canonical(pty.slavePath()).string();
-    int held = ::open(real.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(held, 0);
-    // Another program's exclusive open: an unprivileged open is refused with EBUSY.
-    ASSERT_EQ(::fchmod(held, 0666), 0);
-    ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
-    const int exclusive = probeUnprivileged(real, nullptr);
-    if (exclusive < 0) {
-        ::close(held);
-        GTEST_SKIP() << "cannot drop privileges here";
+    // Another program holds the device open (exclusively, without a lock file): seen in its descriptors.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(real.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::ioctl(fd, TIOCEXCL);
+        }
+        ssize_t ignored = ::write(ready[1], "x", 1);
+        (void)ignored;
+        ::pause();
+        ::_exit(0);
     }
-    EXPECT_EQ(exclusive, kPortBusy);
-    ASSERT_EQ(::ioctl(held, TIOCNXCL), 0);
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    // The processes' open devices are read once for a round of probes; the next round reads them again.
+    const auto nextRound = std::chrono::milliseconds(kOpenDevicesMaxAgeMs + 50);
+    std::this_thread::sleep_for(nextRound);
+    EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortBusy);
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    std::this_thread::sleep_for(nextRound);
+    EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortFree);
 
     // No permission: it exists and counts as free; the reason says why and how to get access.
+    int held = ::open(real.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
     ASSERT_EQ(::fchmod(held, ::geteuid() == 0 ? 0600 : 0000), 0);
     std::string reason;
-    EXPECT_EQ(probeUnprivileged(real, &reason), kPortFree);
-    EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("dialout"), std::string::npos) << reason;
+    const int answer = probeUnprivileged(real, &reason);
     ::fchmod(held, 0620);
     ::close(held);
+    if (answer < 0) {
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_EQ(answer, kPortFree);
+    EXPECT_NE(reason.find("Permission denied"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("dialout"), std::string::npos) << reason;
+}
+
+TEST_F(SerialAdapterTest, ProbingLeavesTheDeviceUnopened) {
+    // An opening raises DTR (and wakes the simulator waiting on its pty): the probe must answer without one.
+    const std::string real = std::filesystem::canonical(pty.slavePath()).string();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, real.c_str(), IN_OPEN), 0);
+    EXPECT_EQ(port.ProbePort("COM1", nullptr), kPortFree);
+    char buf[256];
+    EXPECT_LT(::read(watch, buf, sizeof buf), 0) << "the probe opened the device";
+    // The watch itself works: an opening is seen.
+    ::close(::open(real.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+    EXPECT_GT(::read(watch, buf, sizeof buf), 0);
+    ::close(watch);
+}
+
+TEST_F(SerialAdapterTest, SevenBitSettingsOpenOnAPseudoTerminal) {
+    // A pty keeps 8 data bits whatever is asked; it has no line to format, so the setting is taken as it is.
+    for (const char* settings : {"4800,n,7,1", "1200,o,7,2"}) {
+        QtSerialPort p;
+        std::string error;
+        ASSERT_TRUE(p.setSettings(settings, error)) << error;
+        ASSERT_TRUE(p.open(error)) << settings << ": " << error;
+        EXPECT_EQ(p.settings(), settings);
+        ASSERT_TRUE(p.setSettings("300,e,7,1", error)) << error;
+        EXPECT_EQ(p.settings(), "300,e,7,1");
+        p.close();
+    }
+}
+
+TEST(SerialSettingsTest, LineSettingsBeforeAnyAreStored) {
+    EXPECT_EQ(QtSerialPort().settings(), "4800,n,8,1");
 }
 
 // Runs RefusedOpenText for path in a child without privileges; nullopt when privileges cannot be dropped.

@@ -451,6 +451,98 @@ TEST_F(EndToEndTest, VersionWarningStandsAloneWhileTextKeepsReachingTheLog) {
     sim.wait(10s);
 }
 
+// The first run of a new user: nothing stored, the serial settings dialog opens; the simulator's port is
+// chosen from the keyboard and Enter stores the line settings; the red lamp connects and traffic arrives;
+// "&Memories..." and Enter store the sixteen memories; a memory button sends its commands to the decoder.
+TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
+    if (!fs::exists(kSimulator)) {
+        GTEST_SKIP() << "q7400-sim not built";
+    }
+    const fs::path ready = store.dir() / "sim.ready";
+    const fs::path rxlog = store.dir() / "rx.log";
+    const fs::path log = store.dir() / "q7400.log";
+    // COM8, the last port the list can hold, whatever on-board ports this machine has.
+    Child sim({kSimulator.string(), "--port-name", "COM8", "--baud", "9600", "--gap", "0.2", "--ready-file",
+               ready.string(), "--rx-log", rxlog.string()},
+              store.dir(), store.dir() / "sim.out");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
+        << Slurp(store.dir() / "sim.out");
+
+    Child q(terminalArgs({"--log", log.string()}), store.dir() / "work", store.dir() / "q7400.out");
+    auto windowNamed = [&](const std::string& name) {
+        for (const std::string& id : VisibleWindows(q.pid())) {
+            if (WindowName(id).find(name) != std::string::npos) {
+                return id;
+            }
+        }
+        return std::string();
+    };
+    std::string dialog;
+    ASSERT_TRUE(WaitFor([&] { return !(dialog = windowNamed("CommPort Properties")).empty(); }, 30s))
+        << Slurp(store.dir() / "q7400.out");
+    screenshot("serial-dialog.png");
+    Shell("xdotool windowfocus --sync " + dialog + " key End Return");
+    const fs::path storeFile = store.storeFile();
+    ASSERT_TRUE(WaitFor([&] { return Slurp(storeFile).find("\"Handshaking\"=") != std::string::npos; }, 20s));
+    std::string stored = Slurp(storeFile);
+    EXPECT_NE(stored.find("\"Settings\"=\"4800,n,8,1\""), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"CommPort\"=dword:00000008"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"Handshaking\"=dword:00000000"), std::string::npos) << stored;
+
+    // The port stays closed until the red lamp is clicked (a 16-pixel lamp at the toolbar's left end).
+    std::string main;
+    ASSERT_TRUE(WaitFor([&] { return !(main = windowNamed("Terminal")).empty(); }, 20s));
+    EXPECT_EQ(Slurp(rxlog).find(" e"), std::string::npos) << "opened before the lamp was clicked";
+    const std::string g = Shell("xdotool getwindowgeometry --shell " + main);
+    const double width = std::atof(g.c_str() + g.find("WIDTH=") + 6);
+    const double height = std::atof(g.c_str() + g.find("HEIGHT=") + 7);
+    const double perTwip = width / (9270 - 15);
+    const int menuBar = static_cast<int>(height - 5790 * perTwip);
+    const int x = static_cast<int>(180 * perTwip) + 1;
+    const int y = menuBar + static_cast<int>(285 * perTwip);
+    Shell("xdotool mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ASSERT_TRUE(WaitFor([&] { return Slurp(log).find("NNNN") != std::string::npos; }, 60s)) << Slurp(log);
+    EXPECT_NE(Slurp(log).find(" ===================== START"), std::string::npos);
+    screenshot("first-run-connected.png");
+
+    // The menu is given time to open before its entry's key; keys that reach the window while it waits
+    // between command characters are not taken, so a second try may be needed.
+    std::string memories;
+    for (int attempt = 0; attempt < 3 && memories.empty(); ++attempt) {
+        Shell("xdotool windowfocus --sync " + main + " key alt+a sleep 0.5 key m");
+        WaitFor([&] { return !(memories = windowNamed("Memories")).empty(); }, 5s);
+    }
+    screenshot("after-memories-command.png");
+    ASSERT_FALSE(memories.empty());
+    screenshot("memories-dialog.png");
+    Shell("xdotool windowfocus --sync " + memories + " key Return");
+    ASSERT_TRUE(WaitFor([&] { return Slurp(storeFile).find("\"Mem15_Cmt\"=\"UNDEF\"") != std::string::npos; }, 20s));
+    stored = Slurp(storeFile);
+    for (int n = 0; n < 16; ++n) {
+        const std::string m = "\"Mem" + std::to_string(n);
+        EXPECT_NE(stored.find(m + "_Mod\"=dword:00000001"), std::string::npos) << n;
+        EXPECT_NE(stored.find(m + "_Mkf\"=dword:00000001"), std::string::npos) << n;
+    }
+
+    // Memory 1 (BAUDOT, 50, 100, 2125): mark, shift and speed as four digits each, then a status request.
+    auto commands = [&] {
+        std::istringstream in(Slurp(rxlog));
+        std::string sent;
+        for (std::string time, c; in >> time >> c;) {
+            sent += c;
+        }
+        return sent;
+    };
+    ASSERT_TRUE(WaitFor([&] { return WindowName(main).find("Terminal") != std::string::npos; }, 5s));
+    Shell("xdotool windowfocus --sync " + main + " key alt+1");
+    EXPECT_TRUE(WaitFor([&] { return commands().find("a2125c0100d0050h") != std::string::npos; }, 20s)) << commands();
+
+    q.terminate();
+    EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
+    sim.terminate();
+    sim.wait(10s);
+}
+
 }  // namespace
 }  // namespace q7400
 

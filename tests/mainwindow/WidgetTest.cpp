@@ -15,11 +15,17 @@
 #include <QTest>
 #include <QTextBlock>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/Terminal.h"
+#include "dialogs/MemoriesDialog.h"
+#include "dialogs/SerialDialog.h"
 #include "link/LinkFakes.h"
+#include "link/PortDevices.h"
+#include "link/PtyFixture.h"
+#include "link/QtSerialPort.h"
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
 
@@ -77,6 +83,15 @@ protected:
             messages.push_back(text);
             return MsgResult::Ok;
         });
+        // Dialogs are noted and worked by dialogWork, if set; otherwise they close as by Cancel.
+        term->setDialogHook([this](QDialog& d) {
+            dialogs.push_back(d.objectName().toStdString());
+            if (dialogWork) {
+                d.show();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+                dialogWork(d);
+            }
+        });
     }
     void start(bool withSettings) {
         makeTerminal(withSettings);
@@ -121,12 +136,15 @@ protected:
     test::FakePort* port = nullptr;
     std::unique_ptr<Terminal> term;
     std::vector<std::string> messages;
+    std::vector<std::string> dialogs;
+    std::function<void(QDialog&)> dialogWork;
     bool running = false;
 };
 
 TEST_F(WindowTest, FirstStartShowsTheDesignedControls) {
     start(false);
     EXPECT_TRUE(running);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"ComOpt"}));  // no line settings stored
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Nimbrel Control (NimbrelCtl.dll) not found\r\nSynop decoder will not be available");
     EXPECT_FALSE(w().toolbarAction("Synop")->isEnabled());
@@ -612,6 +630,98 @@ TEST_F(WindowTest, ClosingStoresTheWindowPlaceAndClosesThePort) {
     EXPECT_EQ(ReadRegValue(kAppKey, "", "X", std::int32_t{0}), r.left);
     EXPECT_EQ(ReadRegValue(kAppKey, "", "Y", std::int32_t{0}), r.top);
     EXPECT_EQ(ReadRegValue(kAppKey, "", "H", std::int32_t{0}), r.height);
+}
+
+TEST_F(WindowTest, SerialDialogPortChangeThatFailsLeavesTheLinkShownClosed) {
+    start(true);
+    ASSERT_TRUE(w().greenLedInFront());
+    dialogWork = [this](QDialog& d) {
+        auto& serial = dynamic_cast<SerialDialog&>(d);
+        ASSERT_EQ(serial.portList()->itemText(2), "COM3");
+        serial.portList()->setCurrentIndex(2);
+        port->openSucceeds = false;
+        QTest::mouseClick(serial.okButton(), Qt::LeftButton);
+        EXPECT_TRUE(serial.result() != QDialog::Accepted) << "the dialog stays open";
+    };
+    w().menuAction("&Serial...")->trigger();
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"ComOpt"}));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "COM1 (/dev/ttyUSB0): No such file or directory");
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_EQ(port->portNumber(), 1);
+    EXPECT_FALSE(w().greenLedInFront());
+    EXPECT_EQ(panel(Bar::Main, "Status"), "DISCONNECTED");
+    EXPECT_FALSE(w().memoryButton(0)->isEnabled());
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "CommPort", std::int32_t{0}), 0) << "nothing stored";
+}
+
+TEST_F(WindowTest, MemoriesDialogStoresOnOkAndTheTooltipsFollow) {
+    start(false);
+    dialogWork = [this](QDialog& d) {
+        auto& mem = dynamic_cast<MemoriesDialog&>(d);
+        EXPECT_EQ(mem.windowTitle(), "Memories");
+        EXPECT_EQ(mem.list(5, 0)->entryText(), "BAUDOT");
+        EXPECT_EQ(mem.numButton(15)->text(), "F");
+        EXPECT_EQ(mem.numButton(15)->toolTip(), "Store current values in memory");
+        EXPECT_EQ(mem.comment(5)->maxLength(), 1024);
+        const int beeps = w().beepCount();
+        QTest::mouseClick(mem.numButton(5), Qt::LeftButton);  // no status frame yet
+        EXPECT_EQ(w().beepCount(), beeps + 1);
+        mem.list(5, 0)->stepBy(-1);
+        mem.comment(5)->setText(QStringLiteral("Coast"));
+        QTest::keyClick(&mem, Qt::Key_Return);  // OK is the default button
+        EXPECT_EQ(mem.result(), QDialog::Accepted);
+    };
+    QTest::mouseClick(w().toolBar()->widgetForAction(w().toolbarAction("Memories")), Qt::LeftButton);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"ComOpt", "MemOpt"}));
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "Mem5_Mod", std::int32_t{-1}), 0);
+    EXPECT_EQ(w().memoryButton(5)->toolTip(), "Coast (MORSE)");
+    EXPECT_EQ(term->memories().MemMode[5], 0);
+
+    // Annuler stores nothing.
+    dialogWork = [](QDialog& d) {
+        dynamic_cast<MemoriesDialog&>(d).comment(6)->setText(QStringLiteral("x"));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    };
+    w().menuAction("&Memories...")->trigger();
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "Mem6_Cmt", std::string("none")), "UNDEF");  // as the first OK stored it
+}
+
+TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort) {
+    App();
+    store.enter();
+    test::Pty named;
+    test::Pty com2;
+    ASSERT_TRUE(named.ok() && com2.ok());
+    std::filesystem::create_directories(PortsFolder());
+    std::filesystem::create_symlink(com2.slavePath(), PortsFolder() + "/COM2");
+    WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+    Terminal::Devices d;  // the real serial port
+    d.pacer = std::make_unique<test::FakePacer>(clock);
+    d.synop = std::make_unique<MissingSynop>();
+    term = std::make_unique<Terminal>(RunOptions{"", named.slavePath(), std::nullopt}, std::move(d));
+    w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
+        messages.push_back(text);
+        return MsgResult::Ok;
+    });
+    ASSERT_TRUE(term->start());
+    auto& serial = dynamic_cast<QtSerialPort&>(term->port());
+    EXPECT_EQ(serial.openDevice(), std::filesystem::canonical(named.slavePath()).string());
+
+    term->setDialogHook([](QDialog& dialog) {
+        auto& s = dynamic_cast<SerialDialog&>(dialog);
+        const int com2 = s.portList()->findText(QStringLiteral("COM2"));
+        ASSERT_GE(com2, 0);
+        s.portList()->setCurrentIndex(com2);
+        QTest::mouseClick(s.okButton(), Qt::LeftButton);
+    });
+    w().menuAction("&Serial...")->trigger();
+    EXPECT_TRUE(serial.isOpen());
+    EXPECT_EQ(serial.openDevice(), std::filesystem::canonical(com2.slavePath()).string());
+    EXPECT_EQ(ReadRegValue(kAppKey, "", "CommPort", std::int32_t{0}), 2);
+    EXPECT_EQ(panel(Bar::Main, "Port"), "COM2");
+    EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");  // reconnected: a status request is pending
+    EXPECT_TRUE(w().greenLedInFront());
 }
 
 }  // namespace
