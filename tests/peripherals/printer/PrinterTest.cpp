@@ -53,6 +53,11 @@ public:
         boxes.push_back({std::string(text), std::string(title), icon});
         return MsgResult::Ok;
     }
+    void showNotice(std::string_view text, std::string_view title, MsgIcon icon,
+                    std::function<void()> closed) override {
+        messageBox(text, title, icon, MsgButtons::Ok);
+        closed();
+    }
 };
 
 class FakePanel final : public PrintPanel {
