@@ -56,6 +56,8 @@ store="$XDG_CONFIG_HOME/Tolvane Software"
 mkdir -p "$store" "$work/run"
 printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tolvane Software\\Q7400]\r\n"CommPort"=dword:00000001\r\n' \
     >"$store/Q7400.reg"
+# Line settings stored, so the serial settings dialog of a first start does not come up instead.
+printf '"Settings"="9600,n,8,1"\r\n' >>"$store/Q7400.reg"
 "$prefix/bin/q7400-sim" --port-name COM1 --prom 7 --baud 9600 --ready-file "$work/sim.ready" \
     >"$work/sim.out" 2>&1 &
 sim=$!
