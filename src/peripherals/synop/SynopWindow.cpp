@@ -8,8 +8,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "peripherals/synop/SynopFormat.h"
@@ -43,6 +45,7 @@ SynopWindow::SynopWindow() : QWidget(nullptr, Qt::Window) {
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->verticalHeader()->hide();
     list_->horizontalHeader()->setStretchLastSection(true);
+    list_->horizontalHeader()->setResizeContentsPrecision(kFittedRows);
     detail_ = new QTableWidget(0, 5, this);
     detail_->setObjectName(QStringLiteral("groups"));
     detail_->setHorizontalHeaderLabels({"Section", "Received", "Read as", "State", "Meaning"});
@@ -66,6 +69,14 @@ SynopWindow::SynopWindow() : QWidget(nullptr, Qt::Window) {
     layout->addLayout(top);
     layout->addWidget(split);
     resize(900, 560);
+
+    // Fitting the columns measures the cells of many rows; under a flood of reports that, done for each report,
+    // held the terminal's window for seconds. New reports are shown at once; the columns are fitted (to the
+    // newest rows, at the top) and the newest report's groups shown at most a few times a second.
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setSingleShot(true);
+    refreshTimer_->setInterval(kRefreshDelayMs);
+    connect(refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
 
     connect(list_, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) { showDetail(row); });
     // Until a report is picked the newest one is shown; picking the top row follows the newest again.
@@ -110,8 +121,15 @@ void SynopWindow::addReport(Report report, const QDateTime& received) {
         list_->removeRow(list_->rowCount() - 1);
     }
     status_->setText(QStringLiteral("%1 reports").arg(reports_.size()));
+    if (!refreshTimer_->isActive()) {
+        refreshTimer_->start();
+    }
+}
+
+void SynopWindow::refresh() {
     list_->resizeColumnsToContents();
-    if (followNewest_) {
+    if (followNewest_ && list_->rowCount() > 0) {
+        const QSignalBlocker quiet(list_);  // the groups are shown once, below
         list_->selectRow(0);
         showDetail(0);
     }

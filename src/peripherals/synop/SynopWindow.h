@@ -10,12 +10,15 @@
 
 class QLabel;
 class QTableWidget;
+class QTimer;
 
 namespace q7400::synop {
 
 class SynopWindow : public QWidget {
 public:
     static constexpr std::size_t kMaxReports = 2000;  // older reports leave the list
+    static constexpr int kRefreshDelayMs = 300;       // columns fitted, newest groups shown this long after a report
+    static constexpr int kFittedRows = 200;           // the columns fit the widest cell of this many rows
 
     SynopWindow();
 
@@ -32,6 +35,7 @@ private:
         QDateTime received;
     };
     void showDetail(int row);
+    void refresh();
     void copy();
     void exportCsv();
 
@@ -39,6 +43,7 @@ private:
     QTableWidget* list_;
     QTableWidget* detail_;
     QLabel* status_;
+    QTimer* refreshTimer_;
     QString host_;
     bool followNewest_ = true;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTableWidget>
 #include <cstdlib>
 #include <fstream>
@@ -82,6 +83,15 @@ TEST(NimbrelCtl, LoadsAnswersAndDecodesFedText) {
     EXPECT_EQ(reports->rowCount(), 1);
     lib.fn<IntInFn>("ForceDecode")(-1);
     ASSERT_EQ(reports->rowCount(), 2);
+    // Until a report is picked, the newest one is selected and its groups shown, a moment after it came.
+    QElapsedTimer waited;
+    waited.start();
+    while (!(groups->rowCount() > 1 && groups->item(1, 1)->text() == "08495") && waited.elapsed() < 5000) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_GT(groups->rowCount(), 1);
+    EXPECT_EQ(groups->item(1, 1)->text(), "08495");
+    EXPECT_EQ(reports->currentRow(), 0);
     // Newest first, values in words and units.
     EXPECT_EQ(reports->item(0, 1)->text(), "08495");
     EXPECT_EQ(reports->item(0, 4)->text(), QString::fromUtf8("250° 12 KT"));
