@@ -109,8 +109,13 @@ void LogFileManager::LogOpen(bool automatic) {
     if (!openPath(state_.LogPath)) {
         return;
     }
-    shell_.setCaption(state_.ApplicationTitle + " - " + shownPath(currentDirectory()));
+    shownPath_ = shownPath(currentDirectory());
+    ShowCaption();
     controls_.setLogOpen(true);
+}
+
+void LogFileManager::ShowCaption() {
+    shell_.setCaption(IsOpen() ? state_.ApplicationTitle + " - " + shownPath_ : state_.ApplicationTitle);
 }
 
 bool LogFileManager::openPath(const std::string& path) {
@@ -153,7 +158,7 @@ void LogFileManager::LogClose() {
     failing_ = false;
     state_.LogFileNo = 0;
     controls_.setLogOpen(false);
-    shell_.setCaption(state_.ApplicationTitle);
+    ShowCaption();
     state_.LogPath.clear();
     controls_.setEditEnabled(false);
 }

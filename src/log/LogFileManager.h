@@ -38,6 +38,11 @@ public:
     // failure episode and keeps the text for the next attempt.
     void Flush();
 
+    // Sets the window caption: MainState::ApplicationTitle, followed while a log is open by " - " and the
+    // log's path as it was shown when it opened. The title is rebuilt at every automatic status frame and
+    // after the options; the open log stays named in the caption through those.
+    void ShowCaption();
+
     bool IsOpen() const { return fd_ >= 0; }
     const std::string& Path() const { return state_.LogPath; }
     // Bytes collected or kept after a failure and not yet written.
@@ -80,6 +85,7 @@ private:
     int batchDepth_ = 0;
     bool failing_ = false;  // a failure episode is under way: no more boxes until a write succeeds
     std::string pending_;
+    std::string shownPath_;  // the open log's path as the caption shows it
 };
 
 }  // namespace q7400

@@ -376,7 +376,7 @@ void ReceivePipeline::UpdateCaption() {
     title += " Terminal " + std::to_string(Q7400_VERSION_MAJOR) + "." + std::to_string(Q7400_VERSION_MINOR) + "." +
              std::to_string(Q7400_VERSION_REVISION);
     main.ApplicationTitle = title;
-    ui_.shell.setCaption(title);
+    log_.ShowCaption();
 }
 
 // ---------------------------------------------------------------------------------------------------------

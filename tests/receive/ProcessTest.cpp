@@ -172,7 +172,8 @@ TEST_F(FrameTest, AutomaticFrameSplitOverChunksIsDecodedAndTheTextAroundItSurviv
     rig.feed("BEFORE " + frame.substr(0, 50));
     EXPECT_TRUE(rig.main.InFrame);
     EXPECT_TRUE(rig.main.AutoStatus);
-    EXPECT_EQ(rig.shell.caption, "Q7400 V7-AS Terminal 1.4.3");
+    // The caption is rebuilt with the automatic-status mark and still names the open log.
+    EXPECT_EQ(rig.shell.caption, "Q7400 V7-AS Terminal 1.4.3 - rx.log");
     EXPECT_EQ(rig.view.text, "\nBEFORE ");
     rig.feed(frame.substr(50, 100));
     EXPECT_EQ(rig.view.text, "\nBEFORE ");  // still collecting
