@@ -422,46 +422,26 @@ std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
     bool atLineStart = rx.AtLineStart;
     std::uint32_t started = 0;  // entries that matched their first character on the character before
     std::size_t plain = 0;      // characters known to go out as plain text
-    std::size_t n = 0;
-    while (n < text.size()) {
-        if (started == 0 && !atLineStart) {
-            // Nothing started and not at a line start, the common case: only a CR or the first character of an
-            // entry that may start here needs a closer look.
-            for (; n < text.size(); ++n) {
-                const auto cur = static_cast<unsigned char>(text[n]);
-                if ((atWordStart ? stops_.wordStart : stops_.midWord)[cur]) {
-                    break;
-                }
-                atWordStart = cur == ' ';
-            }
-            plain = n;
-            if (n == text.size()) {
-                break;
-            }
-        }
+    // One step per character without a branch on how common characters fall (a character that starts an entry
+    // is frequent and unpredictable); only the rare ends of a run branch.
+    // The masks in locals keep a table look-up out of the chain from one character's state to the next.
+    const std::uint32_t midWord = startable_[false][false];
+    const std::uint32_t wordStart = startable_[true][false];
+    const std::uint32_t lineStart = startable_[false][true];
+    const std::uint32_t wordAndLineStart = startable_[true][true];
+    for (std::size_t n = 0; n < text.size(); ++n) {
         const auto cur = static_cast<unsigned char>(text[n]);
-        if (cur == kCr || (secondChars_.entries[cur] & started) != 0) {
+        const std::uint32_t startable =
+            atLineStart ? (atWordStart ? wordAndLineStart : lineStart) : (atWordStart ? wordStart : midWord);
+        const std::uint32_t starts = firstChars_.entries[cur] & startable & ~started;
+        if (cur == kCr || (secondChars_.entries[cur] & started) != 0 || (starts & shortMask_) != 0) {
             break;
         }
-        std::uint32_t startable = scanMask_ & ~started;
-        if (!atWordStart) {
-            startable &= ~wordStartMask_;
-        }
-        if (!atLineStart) {
-            startable &= ~lineStartMask_;
-        }
-        started = firstChars_.entries[cur] & startable;
-        if ((started & shortMask_) != 0) {
-            break;
-        }
-        ++n;
-        if (started == 0) {
-            plain = n;
-            atWordStart = cur == ' ';
-            atLineStart = false;
-        } else {
-            atWordStart = atWordStart || cur == ' ';
-        }
+        const bool handedOn = starts == 0;  // the character and any held before it go out as plain text
+        plain = handedOn ? n + 1 : plain;
+        atWordStart = cur == ' ' || (atWordStart && !handedOn);
+        atLineStart = atLineStart && !handedOn;
+        started = starts;
     }
     return plain;
 }
@@ -669,7 +649,6 @@ void ReceivePipeline::refreshScanMasks() {
     const int scanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     presentMask_ = inProgressMask_ = fullWordMask_ = 0;
     scanMask_ = wordStartMask_ = lineStartMask_ = shortMask_ = 0;
-    bool firstCharsChanged = false;
     for (int i = 0; i < kKeywordEntries; ++i) {
         const auto& slot = k[static_cast<std::size_t>(i)];
         int first = -1;
@@ -702,28 +681,23 @@ void ReceivePipeline::refreshScanMasks() {
                 wordStartMask_ |= bit(i);
             }
         }
-        firstCharsChanged |= firstChars_.set(i, first);
+        firstChars_.set(i, first);
         secondChars_.set(i, second);
     }
 
-    if (firstCharsChanged || scanMask_ != stops_.scanMask || wordStartMask_ != stops_.wordStartMask ||
-        lineStartMask_ != stops_.lineStartMask) {
-        stops_.scanMask = scanMask_;
-        stops_.wordStartMask = wordStartMask_;
-        stops_.lineStartMask = lineStartMask_;
-        const std::uint32_t atWordStart = scanMask_ & ~lineStartMask_;
-        const std::uint32_t midWord = atWordStart & ~wordStartMask_;
-        for (std::size_t c = 0; c < stops_.midWord.size(); ++c) {
-            stops_.midWord[c] = c == kCr || (firstChars_.entries[c] & midWord) != 0;
-            stops_.wordStart[c] = c == kCr || (firstChars_.entries[c] & atWordStart) != 0;
+    // The entries the scan tries on their first character, by whether a word and a line start are in force.
+    for (const bool atWordStart : {false, true}) {
+        for (const bool atLineStart : {false, true}) {
+            startable_[atWordStart][atLineStart] =
+                scanMask_ & (atWordStart ? ~0u : ~wordStartMask_) & (atLineStart ? ~0u : ~lineStartMask_);
         }
     }
 }
 
-bool ReceivePipeline::CharIndex::set(int entry, int byte) {
+void ReceivePipeline::CharIndex::set(int entry, int byte) {
     int& old = byteOf[static_cast<std::size_t>(entry)];
     if (byte == old) {
-        return false;
+        return;
     }
     if (old >= 0) {
         entries[static_cast<std::size_t>(old)] &= ~bit(entry);
@@ -732,7 +706,6 @@ bool ReceivePipeline::CharIndex::set(int entry, int byte) {
         entries[static_cast<std::size_t>(byte)] |= bit(entry);
     }
     old = byte;
-    return true;
 }
 
 bool ReceivePipeline::scan(char cur) {

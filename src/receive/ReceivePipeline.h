@@ -111,7 +111,7 @@ private:
     // table at each pass.
     struct CharIndex {
         CharIndex() { byteOf.fill(-1); }
-        bool set(int entry, int byte);  // byte -1: the text has no character there; true when it changed
+        void set(int entry, int byte);  // byte -1: the text has no character there
         std::array<std::uint32_t, 256> entries{};
         std::array<int, kKeywordEntries> byteOf{};
     };
@@ -130,17 +130,8 @@ private:
     std::uint32_t lineStartMask_ = 0;
     std::uint32_t shortMask_ = 0;
     CharIndex secondChars_;
-    // The bytes that end plain text away from a line start, with nothing started: CR and the first characters
-    // of the entries the scan tries there, in the middle of a word and at a word start. Built from the three
-    // masks kept beside them and firstChars_.
-    struct Stops {
-        std::array<bool, 256> midWord{};
-        std::array<bool, 256> wordStart{};
-        std::uint32_t scanMask = ~std::uint32_t{0};
-        std::uint32_t wordStartMask = 0;
-        std::uint32_t lineStartMask = 0;
-    };
-    Stops stops_;
+    // startable_[at word start][at line start]: the entries the scan would try on their first character.
+    std::array<std::array<std::uint32_t, 2>, 2> startable_{};
     std::string raw_;
     std::string display_;
     std::string plainRun_;
