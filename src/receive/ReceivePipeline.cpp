@@ -422,9 +422,9 @@ std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
     bool atLineStart = rx.AtLineStart;
     std::uint32_t started = 0;  // entries that matched their first character on the character before
     std::size_t plain = 0;      // characters known to go out as plain text
-    // One step per character without a branch on how common characters fall (a character that starts an entry
-    // is frequent and unpredictable); only the rare ends of a run branch.
-    // The masks in locals keep a table look-up out of the chain from one character's state to the next.
+    // One step per character, with no branch on how an ordinary character falls (one that starts an entry is
+    // frequent and unpredictable): only the rare ends of a run branch. The four masks are held in locals so that
+    // no table look-up lies in the chain from one character's state to the next.
     const std::uint32_t midWord = startable_[false][false];
     const std::uint32_t wordStart = startable_[true][false];
     const std::uint32_t lineStart = startable_[false][true];
