@@ -2,16 +2,31 @@
 // 1, 64 and 4096 bytes, with all markers and ten keywords active, time stamps and separators on, a view that
 // keeps its text, and the log written to a real file. Reports bytes per second and the growth of the resident
 // set over the run (memory must stay flat). Every chunk ends with one write(2) of the log.
+//
+// Beside it, the pseudo-terminal's own transfer rate: the same workload written into a pty by a second thread
+// and read from its raw end in reads of up to 4096 bytes, as the terminal reads its port. At the end the
+// pipeline's rates are printed as multiples of the pty's, measured in the same run: the pipeline's bytes per
+// second of CPU time (what it costs, whatever else the machine does) against the pty's median transfer, and
+// wall-clock against wall-clock, median against median (the typical rates on a busy machine) and fastest
+// against fastest (the least disturbed ones).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "receive/QuietFakes.h"
 #include "receive/ReceivePipeline.h"
@@ -48,6 +63,29 @@ long maxRssKb() {
     return u.ru_maxrss;
 }
 
+// Wall-clock rates of single transfers of the workload: the median (the typical one on a busy machine) and the
+// fastest (the least disturbed), as counters.
+class WallRates {
+public:
+    void start() { start_ = std::chrono::steady_clock::now(); }
+    void stop(std::size_t bytes) {
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start_;
+        rates_.push_back(static_cast<double>(bytes) / took.count());
+    }
+    void report(benchmark::State& state) {
+        if (rates_.empty()) {
+            return;
+        }
+        std::sort(rates_.begin(), rates_.end());
+        state.counters["median_bytes_per_second"] = rates_[rates_.size() / 2];
+        state.counters["best_bytes_per_second"] = rates_.back();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+    std::vector<double> rates_;
+};
+
 void BM_Process(benchmark::State& state) {
     const std::string& data = workload();
     const auto chunk = static_cast<std::size_t>(state.range(0));
@@ -82,13 +120,17 @@ void BM_Process(benchmark::State& state) {
     pipeline.RenderText(empty, true);
 
     const long rssBefore = maxRssKb();
+    WallRates wall;
     for (auto _ : state) {
+        wall.start();
         for (std::size_t at = 0; at < data.size(); at += chunk) {
             pipeline.Process(std::string_view(data).substr(at, chunk));
         }
         benchmark::DoNotOptimize(view.text.size());
+        wall.stop(data.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+    wall.report(state);
     state.counters["rss_growth_kb"] = static_cast<double>(maxRssKb() - rssBefore);
     state.counters["messages"] = static_cast<double>(main.MessageCount);
     log.LogClose();
@@ -106,6 +148,130 @@ BENCHMARK(BM_Process)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {
+        if (fd_ < 0) {
+            throw std::runtime_error("pseudo-terminal not available");
+        }
+    }
+    ~Fd() { close(fd_); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The workload through a pseudo-terminal: written into the master side by a second thread (as `cat` feeds
+// the device), read from the slave side in raw mode, 4096 bytes a read at most. Reports the mean rate and the
+// median and fastest transfers' rates.
+void BM_Pty(benchmark::State& state) {
+    const std::string& data = workload();
+    Fd master(posix_openpt(O_RDWR | O_NOCTTY));
+    if (grantpt(master.get()) != 0 || unlockpt(master.get()) != 0) {
+        throw std::runtime_error("pseudo-terminal not available");
+    }
+    Fd slave(open(ptsname(master.get()), O_RDWR | O_NOCTTY));
+    termios raw{};
+    tcgetattr(slave.get(), &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave.get(), TCSANOW, &raw);
+
+    WallRates wall;
+    std::vector<char> buffer(4096);
+    for (auto _ : state) {
+        wall.start();
+        std::thread writer([&] {
+            for (std::size_t at = 0; at < data.size();) {
+                const ssize_t n = write(master.get(), data.data() + at, std::min<std::size_t>(4096, data.size() - at));
+                if (n <= 0) {
+                    return;
+                }
+                at += static_cast<std::size_t>(n);
+            }
+        });
+        std::size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = read(slave.get(), buffer.data(), buffer.size());
+            if (n <= 0) {
+                break;
+            }
+            got += static_cast<std::size_t>(n);
+        }
+        writer.join();
+        if (got != data.size()) {
+            state.SkipWithError("the pty lost bytes");
+            break;
+        }
+        wall.stop(data.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+    wall.report(state);
+}
+BENCHMARK(BM_Pty)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The console report, and then each pipeline rate as a multiple of the pty's.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred) {
+                continue;
+            }
+            Rates rates{r.benchmark_name(), value(r, "bytes_per_second"), value(r, "median_bytes_per_second"),
+                        value(r, "best_bytes_per_second")};
+            if (rates.name.rfind("BM_Pty", 0) == 0) {
+                pty_ = rates;
+            } else {
+                pipeline_.push_back(rates);
+            }
+        }
+    }
+    void printRatios() const {
+        if (pty_.median <= 0 || pty_.best <= 0) {
+            return;
+        }
+        std::printf("\nThe pty: %.1f MB/s median transfer, %.1f MB/s fastest transfer (wall-clock)\n",
+                    pty_.median / 1e6, pty_.best / 1e6);
+        std::printf(
+            "Pipeline against the pty: its rate in CPU time / the pty's median; its median / the pty's\n"
+            "median and its fastest / the pty's fastest (both wall-clock)\n");
+        std::printf("  %-45s %8s %8s %8s %8s\n", "", "CPU MB/s", "CPU", "median", "fastest");
+        for (const Rates& p : pipeline_) {
+            std::printf("  %-45s %8.1f %7.2fx %7.2fx %7.2fx\n", p.name.c_str(), p.cpu / 1e6, p.cpu / pty_.median,
+                        p.median / pty_.median, p.best / pty_.best);
+        }
+    }
+
+private:
+    struct Rates {
+        std::string name;
+        double cpu = 0;
+        double median = 0;
+        double best = 0;
+    };
+    static double value(const Run& r, const char* counter) {
+        const auto it = r.counters.find(counter);
+        return it == r.counters.end() ? 0.0 : it->second.value;
+    }
+
+    Rates pty_;
+    std::vector<Rates> pipeline_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -152,10 +152,11 @@ void TermView::queue(std::string_view text, quint32 key) {
         return;
     }
     length_ += text.size();
+    pendingText_.append(text);
     if (!pending_.isEmpty() && pending_.back().key == key) {
-        pending_.back().text.append(text);
+        pending_.back().end = pendingText_.size();
     } else {
-        pending_.push_back(Run{key, std::string(text)});
+        pending_.push_back(Run{key, pendingText_.size()});
     }
     if (!flushTimer_.isActive()) {
         flushTimer_.start();
@@ -174,6 +175,7 @@ void TermView::appendKeepAttributes(std::string_view text) {
 void TermView::clear() {
     // Whatever waits would be written and removed at once: drop it and empty the document at the flush.
     pending_.clear();
+    pendingText_.clear();
     clearPending_ = true;
     length_ = 0;
     if (!flushTimer_.isActive()) {
@@ -198,11 +200,15 @@ void TermView::flush() {
     // Moved inside the edit block, the cursor leaves its x place unset: finding it would lay out the last line.
     c.beginEditBlock();
     c.movePosition(QTextCursor::End);
+    std::size_t start = 0;
     for (const Run& run : pending_) {
-        c.insertText(QString::fromLatin1(run.text.data(), static_cast<qsizetype>(run.text.size())), formatOf(run.key));
+        c.insertText(QString::fromLatin1(pendingText_.data() + start, static_cast<qsizetype>(run.end - start)),
+                     formatOf(run.key));
+        start = run.end;
     }
     c.endEditBlock();
     pending_.clear();
+    pendingText_.clear();
     if (!state_.Paused) {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->maximum());

@@ -43,9 +43,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A run of one format in pendingText_: from the end of the run before it to `end`.
     struct Run {
-        quint32 key;       // format key (see formatOf)
-        std::string text;  // Latin-1
+        quint32 key;  // format key (see formatOf)
+        std::size_t end;
     };
     void queue(std::string_view text, quint32 key);
     static quint32 keyOf(Colour colour, bool bold);
@@ -54,6 +55,7 @@ private:
 
     MainState& state_;
     ViewInteractions* interactions_ = nullptr;
+    std::string pendingText_;  // what waits to be written, Latin-1, in one buffer
     QVector<Run> pending_;
     bool clearPending_ = false;
     quint32 lastKey_ = 0;

@@ -31,14 +31,15 @@ constexpr std::uint32_t bit(int index) {
 }  // namespace
 
 void RemoveChar(std::string& text, char c) {
-    text.erase(std::remove(text.begin(), text.end(), c), text.end());
+    const std::size_t first = text.find(c);  // a memchr: most texts hold none
+    if (first != std::string::npos) {
+        text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), c), text.end());
+    }
 }
 
 ReceivePipeline::ReceivePipeline(ReceiveRecords records, ReceiveUi ui, const Clock& clock, LinkEvents& link,
                                  LogFileManager& log)
-    : rec_(records), ui_(ui), clock_(clock), link_(link), log_(log) {
-    firstChar_.fill(-1);
-}
+    : rec_(records), ui_(ui), clock_(clock), link_(link), log_(log) {}
 
 // ---------------------------------------------------------------------------------------------------------
 // Stream processor
@@ -124,8 +125,22 @@ std::string ReceivePipeline::ConvertChar(unsigned char c) {
 }
 
 void ReceivePipeline::convertInto(std::string_view raw, std::string& display) {
-    for (char ch : raw) {
-        appendConverted(static_cast<unsigned char>(ch), display);
+    // Outside a line end a run of characters from space up passes unchanged and is copied whole; a control
+    // character, and every character while a line end is open, goes through ConvertChar's rules one by one.
+    auto isControl = [](char ch) { return static_cast<unsigned char>(ch) < 32; };
+    std::size_t at = 0;
+    while (at < raw.size()) {
+        if (rec_.main.CrLfState == 0) {
+            const auto end = std::find_if(raw.begin() + static_cast<std::ptrdiff_t>(at), raw.end(), isControl);
+            const auto stop = static_cast<std::size_t>(end - raw.begin());
+            display.append(raw.substr(at, stop - at));
+            at = stop;
+            if (at == raw.size()) {
+                break;
+            }
+        }
+        appendConverted(static_cast<unsigned char>(raw[at]), display);
+        ++at;
     }
 }
 
@@ -140,27 +155,13 @@ void ReceivePipeline::Process(std::string_view bytes) {
         releaseCollected();
     }
 
-    raw_.clear();
+    raw_.assign(bytes);
+    RemoveChar(raw_, '\0');
     display_.clear();
     // Bytes that go to a frame collection are converted only if they are released as text, so that each byte
     // passes the line-end machine (and beeps) once.
-    const std::string_view shown = main.InFrame ? std::string_view{} : bytes.substr(0, bytes.find(kSoh));
-    for (char ch : shown) {
-        if (ch == '\0') {
-            continue;
-        }
-        raw_.push_back(ch);
-        if (static_cast<unsigned char>(ch) >= 32 && rec_.main.CrLfState == 0) {
-            display_.push_back(ch);  // a printable character outside a line end passes unchanged
-        } else {
-            appendConverted(static_cast<unsigned char>(ch), display_);
-        }
-    }
-    for (char ch : bytes.substr(shown.size())) {
-        if (ch != '\0') {
-            raw_.push_back(ch);
-        }
-    }
+    const std::string_view received = raw_;
+    convertInto(main.InFrame ? std::string_view{} : received.substr(0, received.find(kSoh)), display_);
 
     bool searchFrameStart = true;
     if (main.InFrame) {
@@ -250,12 +251,18 @@ void ReceivePipeline::handleText(std::string& raw, std::string& display) {
 
     // "Text" panel: the tail of the raw stream, as wide as the panel.
     const int width = ui_.panels.textPanelWidth();
-    std::string panel = ui_.panels.text(Bar::Main, "Text");
-    panel += raw;
-    if (width <= 0) {
-        panel.clear();
-    } else if (panel.size() > static_cast<std::size_t>(width)) {
-        panel.erase(0, panel.size() - static_cast<std::size_t>(width));
+    std::string panel;
+    if (width > 0) {
+        // Only the last `width` characters of the panel's text followed by the raw text are kept: a chunk at
+        // least as wide as the panel replaces the panel's text with its own tail.
+        const auto w = static_cast<std::size_t>(width);
+        if (raw.size() < w) {
+            panel = ui_.panels.text(Bar::Main, "Text");
+        }
+        panel.append(std::string_view(raw).substr(raw.size() - std::min(raw.size(), w)));
+        if (panel.size() > w) {
+            panel.erase(0, panel.size() - w);
+        }
     }
     ui_.panels.setText(Bar::Main, "Text", panel);
 
@@ -402,10 +409,75 @@ void ReceivePipeline::RenderText(std::string& buffer, bool reset) {
     // completes a match does not hold up the ones behind it.
     std::string chunk = std::move(buffer);
     buffer.clear();
-    for (char cur : chunk) {
-        renderChar(cur);
+    std::string_view rest(chunk);
+    while (!rest.empty()) {
+        // Ordinary text on which no entry can start a match is taken as a whole; any other character takes
+        // the full step.
+        const std::size_t run = plainRunLength(rest);
+        if (run > 0) {
+            takePlainRun(rest.substr(0, run));
+            rest.remove_prefix(run);
+        } else {
+            renderChar(rest.front());
+            rest.remove_prefix(1);
+        }
     }
     flushPlain();
+}
+
+// The length of the plain text at the front of text: the characters that the full step (renderChar) would
+// only hand on as ordinary text, changing no entry and no flag beyond those takePlainRun sets. That holds while
+// the renderer is idle (nothing held, no line start or line break due, no keyword just matched, no entry
+// part-way through a match) and the characters bring no CR and no match that gets past an entry's second
+// character or completes. An entry that matches its first character and fails on the next one only holds the
+// text for a character: the full step then resets it, does not try it again on the failing character, and
+// hands the held text on. The scan tries an entry on its first character when the entry is active in the
+// present mode, a word-start or full-word entry only at a word start and ZCZC only at a line start (unless it
+// may be anywhere); while text is held, a word or line start stays in force.
+std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
+    const RxState& rx = rec_.rx;
+    const char prev = rx.LastChars[1];
+    if (!rx.PendingText.empty() || rx.NewLineDue || rx.LineBreakOwed || rx.WordMatched || prev == kCr ||
+        (inProgressMask_ & scanMask_) != 0) {
+        return 0;
+    }
+    bool atWordStart = rx.AtWordStart || prev == ' ';
+    bool atLineStart = rx.AtLineStart;
+    std::uint32_t started = 0;  // entries that matched their first character on the character before
+    std::size_t plain = 0;      // characters known to go out as plain text
+    // One step per character, with no branch on how an ordinary character falls (one that starts an entry is
+    // frequent and unpredictable): only the rare ends of a run branch. The four masks are held in locals so that
+    // no table look-up lies in the chain from one character's state to the next.
+    const std::uint32_t midWord = startable_[false][false];
+    const std::uint32_t wordStart = startable_[true][false];
+    const std::uint32_t lineStart = startable_[false][true];
+    const std::uint32_t wordAndLineStart = startable_[true][true];
+    for (std::size_t n = 0; n < text.size(); ++n) {
+        const auto cur = static_cast<unsigned char>(text[n]);
+        const std::uint32_t startable =
+            atLineStart ? (atWordStart ? wordAndLineStart : lineStart) : (atWordStart ? wordStart : midWord);
+        const std::uint32_t starts = firstChars_.entries[cur] & startable & ~started;
+        if (cur == kCr || (secondChars_.entries[cur] & started) != 0 || (starts & shortMask_) != 0) {
+            break;
+        }
+        const bool handedOn = starts == 0;  // the character and any held before it go out as plain text
+        plain = handedOn ? n + 1 : plain;
+        atWordStart = cur == ' ' || (atWordStart && !handedOn);
+        atLineStart = atLineStart && !handedOn;
+        started = starts;
+    }
+    return plain;
+}
+
+// What the full step does with each character of a plain run (see plainRunLength), for the whole run at once.
+void ReceivePipeline::takePlainRun(std::string_view run) {
+    RxState& rx = rec_.rx;
+    rx.LastChars[0] = run.size() > 1 ? run[run.size() - 2] : rx.LastChars[1];
+    rx.LastChars[1] = run.back();
+    rx.ScanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
+    rx.MatchInProgress = rx.AtWordEnd = rx.OwedBreakDeferred = false;
+    rx.AtLineStart = rx.AtWordStart = false;
+    plainRun_.append(run);
 }
 
 void ReceivePipeline::flushPlain() {
@@ -602,14 +674,23 @@ void ReceivePipeline::BuildMarkerTable() {
 
 void ReceivePipeline::refreshScanMasks() {
     const auto& k = rec_.keywords.Keywords;
+    const int scanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     presentMask_ = inProgressMask_ = fullWordMask_ = 0;
+    scanMask_ = wordStartMask_ = lineStartMask_ = shortMask_ = 0;
     for (int i = 0; i < kKeywordEntries; ++i) {
         const auto& slot = k[static_cast<std::size_t>(i)];
         int first = -1;
+        int second = -1;
         if (slot) {
             presentMask_ |= bit(i);
-            if (!slot->EntryText.empty()) {
-                first = static_cast<unsigned char>(slot->EntryText[0]);
+            const std::string& text = slot->EntryText;
+            if (!text.empty()) {
+                first = static_cast<unsigned char>(text[0]);
+            }
+            if (text.size() > 1) {
+                second = static_cast<unsigned char>(text[1]);
+            } else {
+                shortMask_ |= bit(i);
             }
             if (slot->EntryPos != 1) {
                 inProgressMask_ |= bit(i);
@@ -617,17 +698,42 @@ void ReceivePipeline::refreshScanMasks() {
             if (slot->EntryMode == kModeFullWord) {
                 fullWordMask_ |= bit(i);
             }
+            if (i <= scanLimit && (slot->EntryModeFilter == -1 || slot->EntryModeFilter == rec_.main.CurrentMode)) {
+                scanMask_ |= bit(i);
+            }
+            if (slot->EntryIsMessage) {
+                if (slot->EntryOpens && rec_.options.MesgBlocs[0] != 2) {
+                    lineStartMask_ |= bit(i);
+                }
+            } else if (slot->EntryMode > 0) {
+                wordStartMask_ |= bit(i);
+            }
         }
-        if (first != firstChar_[static_cast<std::size_t>(i)]) {
-            if (firstChar_[static_cast<std::size_t>(i)] >= 0) {
-                firstCharMask_[static_cast<std::size_t>(firstChar_[static_cast<std::size_t>(i)])] &= ~bit(i);
-            }
-            if (first >= 0) {
-                firstCharMask_[static_cast<std::size_t>(first)] |= bit(i);
-            }
-            firstChar_[static_cast<std::size_t>(i)] = first;
+        firstChars_.set(i, first);
+        secondChars_.set(i, second);
+    }
+
+    // The entries the scan tries on their first character, by whether a word and a line start are in force.
+    for (const bool atWordStart : {false, true}) {
+        for (const bool atLineStart : {false, true}) {
+            startable_[atWordStart][atLineStart] =
+                scanMask_ & (atWordStart ? ~0u : ~wordStartMask_) & (atLineStart ? ~0u : ~lineStartMask_);
         }
     }
+}
+
+void ReceivePipeline::CharIndex::set(int entry, int byte) {
+    int& old = byteOf[static_cast<std::size_t>(entry)];
+    if (byte == old) {
+        return;
+    }
+    if (old >= 0) {
+        entries[static_cast<std::size_t>(old)] &= ~bit(entry);
+    }
+    if (byte >= 0) {
+        entries[static_cast<std::size_t>(byte)] |= bit(entry);
+    }
+    old = byte;
 }
 
 bool ReceivePipeline::scan(char cur) {
@@ -637,7 +743,7 @@ bool ReceivePipeline::scan(char cur) {
     // has just ended (a full-word entry completes then whatever its position), only the entries that start with
     // cur or are part-way through a match need the full step.
     const std::uint32_t limit = bit(rx.ScanLimit + 1) - 1;
-    std::uint32_t candidates = firstCharMask_[static_cast<unsigned char>(cur)] | inProgressMask_;
+    std::uint32_t candidates = firstChars_.entries[static_cast<unsigned char>(cur)] | inProgressMask_;
     if (rx.AtWordEnd) {
         candidates |= fullWordMask_;
     }

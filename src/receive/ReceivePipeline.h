@@ -93,6 +93,8 @@ public:
 
 private:
     void renderChar(char cur);
+    std::size_t plainRunLength(std::string_view text) const;
+    void takePlainRun(std::string_view run);
     // Ordinary text of consecutive characters is collected and written as one piece before any other output.
     void flushPlain();
     bool scan(char cur);  // true when a completion ended the character
@@ -112,13 +114,31 @@ private:
     LinkEvents& link_;
     LogFileManager& log_;
 
+    // The entries whose text has a given byte at one position (the first or the second), kept in step with the
+    // table at each pass.
+    struct CharIndex {
+        CharIndex() { byteOf.fill(-1); }
+        void set(int entry, int byte);  // byte -1: the text has no character there
+        std::array<std::uint32_t, 256> entries{};
+        std::array<int, kKeywordEntries> byteOf{};
+    };
+
     // Quick skip for the scan: entries whose first character is each byte, entries part-way through a match,
     // and full-word entries (which may complete on a word end whatever their position).
-    std::array<std::uint32_t, 256> firstCharMask_{};
+    CharIndex firstChars_;
     std::uint32_t inProgressMask_ = 0;
     std::uint32_t fullWordMask_ = 0;
     std::uint32_t presentMask_ = 0;
-    std::array<int, kKeywordEntries> firstChar_{};  // first byte of each entry's text, -1 for none
+    // For plain runs, per pass: the entries the scan looks at (within ScanLimit and active in the present mode),
+    // the word-start and full-word entries, the message entries that need a line start, the entries shorter
+    // than two characters, and the entries by their second character.
+    std::uint32_t scanMask_ = 0;
+    std::uint32_t wordStartMask_ = 0;
+    std::uint32_t lineStartMask_ = 0;
+    std::uint32_t shortMask_ = 0;
+    CharIndex secondChars_;
+    // startable_[at word start][at line start]: the entries the scan would try on their first character.
+    std::array<std::array<std::uint32_t, 2>, 2> startable_{};
     std::string raw_;
     std::string display_;
     std::int64_t frameStartMs_ = 0;  // when the present frame collection began

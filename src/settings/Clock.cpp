@@ -7,15 +7,17 @@ namespace q7400 {
 
 namespace {
 
-std::tm nowTm() {
-    std::time_t t = std::time(nullptr);
+std::tm localTm(std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
     return tm;
 }
 
-std::string format(const char* fmt) {
-    std::tm tm = nowTm();
+std::tm nowTm() {
+    return localTm(std::time(nullptr));
+}
+
+std::string format(const char* fmt, const std::tm& tm) {
     char buf[128];
     std::size_t n = std::strftime(buf, sizeof buf, fmt, &tm);
     return std::string(buf, n);
@@ -29,13 +31,18 @@ LocalTime SystemClock::localTime() const {
 }
 
 std::string SystemClock::timeText() const {
-    return format("%X");
+    const std::time_t now = std::time(nullptr);
+    if (now != timeTextSecond_) {
+        timeText_ = format("%X", localTm(now));
+        timeTextSecond_ = now;
+    }
+    return timeText_;
 }
 std::string SystemClock::dateText() const {
-    return format("%x");
+    return format("%x", nowTm());
 }
 std::string SystemClock::dateTimeText() const {
-    return format("%c");
+    return format("%c", nowTm());
 }
 
 std::int64_t SystemClock::monotonicMs() const {

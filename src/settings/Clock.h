@@ -34,10 +34,15 @@ public:
 class SystemClock final : public Clock {
 public:
     LocalTime localTime() const override;
+    // Formatted once a second: a burst of received lines asks for it at every line start.
     std::string timeText() const override;
     std::string dateText() const override;
     std::string dateTimeText() const override;
     std::int64_t monotonicMs() const override;
+
+private:
+    mutable std::int64_t timeTextSecond_ = -1;  // the second timeText_ was formatted for
+    mutable std::string timeText_;
 };
 
 }  // namespace q7400
