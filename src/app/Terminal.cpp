@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs/OptionsDialog.h"
 #include "dialogs/MemoriesDialog.h"
+#include "dialogs/OptionsDialog.h"
 #include "dialogs/SerialDialog.h"
 #include "mainwindow/MemoryTips.h"
 #include "mainwindow/SynopLibrary.h"
-#include "peripherals/printer/LinuxPrinter.h"
 #include "peripherals/forward/X11WindowList.h"
+#include "peripherals/printer/LinuxPrinter.h"
 #include "settings/Options.h"
 
 namespace q7400 {
