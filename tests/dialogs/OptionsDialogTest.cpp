@@ -21,6 +21,7 @@
 #include "link/LinkFakes.h"
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
+#include "support/MissingSynop.h"
 
 namespace q7400 {
 namespace {
@@ -226,25 +227,6 @@ TEST_F(OptionsDialogTest, EnterInAKeywordBoxIsOkAndEscapeIsCancel) {
 }
 
 // The composition root with a recording port, a printer that takes everything, and no SYNOP component.
-class MissingSynop final : public SynopComponent {
-public:
-    bool open() override { return false; }
-    void close() override {}
-    void forceDecode() override {}
-    void setHostName(std::string_view) override {}
-    void setOptionA(int) override {}
-    void setOptionB(int) override {}
-    int left() override { return 0; }
-    int top() override { return 0; }
-    int width() override { return 0; }
-    int height() override { return 0; }
-    void setLeft(int) override {}
-    void setTop(int) override {}
-    void setWidth(int) override {}
-    void setHeight(int) override {}
-    void feedText(std::string_view) override {}
-};
-
 class PaperPrinter final : public PrinterDevice {
 public:
     std::string* paper;
@@ -268,7 +250,7 @@ protected:
         port = new test::FakePort(clock, journal);
         d.port.reset(port);
         d.pacer = std::make_unique<test::FakePacer>(clock);
-        d.synop = std::make_unique<MissingSynop>();
+        d.synop = std::make_unique<test::MissingSynop>();
         d.printer = std::make_unique<PaperPrinter>(&paper);
         term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
         term->window().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {

@@ -24,6 +24,7 @@
 
 #include "link/PortDevices.h"
 #include "link/PtyFixture.h"
+#include "support/AsNobody.h"
 
 namespace q7400 {
 namespace {
@@ -220,39 +221,19 @@ int probeUnprivileged(const std::string& path, std::string* reason) {
     if (::geteuid() != 0) {
         return ProbeDevice(path, reason);
     }
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return -1;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        int answer = -1;
+    const std::optional<std::string> msg = test::RunAsNobody([&] {
         std::string why;
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            answer = ProbeDevice(path, &why);
-        }
-        std::string msg = std::to_string(answer) + "\n" + why;
-        ssize_t ignored = ::write(fds[1], msg.data(), msg.size());
-        (void)ignored;
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string msg;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
-        msg.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    const std::size_t nl = msg.find('\n');
+        const int answer = ProbeDevice(path, &why);
+        return std::to_string(answer) + "\n" + why;
+    });
+    const std::size_t nl = msg ? msg->find('\n') : std::string::npos;
     if (nl == std::string::npos) {
         return -1;
     }
     if (reason != nullptr) {
-        *reason = msg.substr(nl + 1);
+        *reason = msg->substr(nl + 1);
     }
-    return std::stoi(msg.substr(0, nl));
+    return std::stoi(msg->substr(0, nl));
 }
 
 TEST_F(SerialAdapterTest, ProbeTellsMissingFreeAndBusy) {
@@ -373,36 +354,6 @@ TEST(SerialSettingsTest, LineSettingsBeforeAnyAreStored) {
     EXPECT_EQ(QtSerialPort().settings(), "4800,n,8,1");
 }
 
-// Runs RefusedOpenText for path in a child without privileges; nullopt when privileges cannot be dropped.
-std::optional<std::string> refusedTextUnprivileged(const std::string& path) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return std::nullopt;
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            const std::string text = "ok\n" + RefusedOpenText(path, "Permission denied");
-            ssize_t ignored = ::write(fds[1], text.data(), text.size());
-            (void)ignored;
-        }
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string msg;
-    char buf[512];
-    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
-        msg.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fds[0]);
-    ::waitpid(child, nullptr, 0);
-    if (msg.rfind("ok\n", 0) != 0) {
-        return std::nullopt;
-    }
-    return msg.substr(3);
-}
-
 // The serial library calls a lock file held by another program a permission error: the port is reported in
 // use, by the process its lock file names, and the dialout hint is kept for a real refusal of access.
 TEST_F(SerialAdapterTest, APortHeldByAnotherProgramIsReportedInUseNotAsAPermissionProblem) {
@@ -424,7 +375,8 @@ TEST_F(SerialAdapterTest, APortHeldByAnotherProgramIsReportedInUseNotAsAPermissi
 
     // No lock and no right to open it: the library's text with the dialout hint.
     ASSERT_EQ(::chmod(real.c_str(), ::geteuid() == 0 ? 0600 : 0000), 0);
-    const std::optional<std::string> denied = refusedTextUnprivileged(real);
+    const std::optional<std::string> denied =
+        test::RunAsNobody([&] { return RefusedOpenText(real, "Permission denied"); });
     ::chmod(real.c_str(), 0620);
     if (!denied) {
         GTEST_SKIP() << "cannot drop privileges here";

@@ -28,6 +28,7 @@
 #include "link/QtSerialPort.h"
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
+#include "support/MissingSynop.h"
 
 namespace q7400 {
 namespace {
@@ -42,25 +43,6 @@ QApplication& App() {
     }();
     return *app;
 }
-
-class MissingSynop final : public SynopComponent {
-public:
-    bool open() override { return false; }
-    void close() override {}
-    void forceDecode() override {}
-    void setHostName(std::string_view) override {}
-    void setOptionA(int) override {}
-    void setOptionB(int) override {}
-    int left() override { return 0; }
-    int top() override { return 0; }
-    int width() override { return 0; }
-    int height() override { return 0; }
-    void setLeft(int) override {}
-    void setTop(int) override {}
-    void setWidth(int) override {}
-    void setHeight(int) override {}
-    void feedText(std::string_view) override {}
-};
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -77,7 +59,7 @@ protected:
         port->openSucceeds = portOpens;
         d.port.reset(port);
         d.pacer = std::make_unique<test::FakePacer>(clock);
-        d.synop = std::make_unique<MissingSynop>();
+        d.synop = std::make_unique<test::MissingSynop>();
         term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
         w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
             messages.push_back(text);
@@ -698,7 +680,7 @@ TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort)
     WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
     Terminal::Devices d;  // the real serial port
     d.pacer = std::make_unique<test::FakePacer>(clock);
-    d.synop = std::make_unique<MissingSynop>();
+    d.synop = std::make_unique<test::MissingSynop>();
     term = std::make_unique<Terminal>(RunOptions{"", named.slavePath(), std::nullopt}, std::move(d));
     w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
         messages.push_back(text);

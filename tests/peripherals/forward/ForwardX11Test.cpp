@@ -34,6 +34,7 @@
 #include "link/LinkFakes.h"
 #include "peripherals/forward/X11WindowList.h"
 #include "settings/TempStore.h"
+#include "support/MissingSynop.h"
 
 // Xlib last: its macros clash with Qt's and GoogleTest's names.
 #include <X11/Xlib.h>
@@ -162,25 +163,6 @@ struct Desktop {
     }
 };
 
-class MissingSynop final : public SynopComponent {
-public:
-    bool open() override { return false; }
-    void close() override {}
-    void forceDecode() override {}
-    void setHostName(std::string_view) override {}
-    void setOptionA(int) override {}
-    void setOptionB(int) override {}
-    int left() override { return 0; }
-    int top() override { return 0; }
-    int width() override { return 0; }
-    int height() override { return 0; }
-    void setLeft(int) override {}
-    void setTop(int) override {}
-    void setWidth(int) override {}
-    void setHeight(int) override {}
-    void feedText(std::string_view) override {}
-};
-
 // A running target program and the file that mirrors its text field.
 struct Target {
     Process process;
@@ -195,7 +177,7 @@ protected:
         Terminal::Devices d;
         d.port = std::make_unique<test::FakePort>(clock, journal);
         d.pacer = std::make_unique<test::FakePacer>(clock);
-        d.synop = std::make_unique<MissingSynop>();
+        d.synop = std::make_unique<test::MissingSynop>();
         term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
         w().setMessageHook([this](const std::string& text, const std::string&, MsgIcon, MsgButtons) {
             boxes.push_back(text);

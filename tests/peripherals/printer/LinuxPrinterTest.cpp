@@ -17,6 +17,7 @@
 #include "link/PortDevices.h"
 #include "peripherals/printer/LinuxPrinter.h"
 #include "settings/TempStore.h"
+#include "support/AsNobody.h"
 
 namespace q7400 {
 namespace {
@@ -81,36 +82,20 @@ TEST_F(LinuxPrinterTest, PermissionDeniedNamesTheGroup) {
     for (fs::path p = PortsFolder(); p != store.dir().parent_path(); p = p.parent_path()) {
         ::chmod(p.c_str(), 0755);
     }
-    int pipefd[2];
-    ASSERT_EQ(::pipe(pipefd), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
-            ::_exit(2);
-        }
+    const std::optional<std::string> got = test::RunAsNobody([&] {
         if (::geteuid() != 0) {
             ::chmod(name, 0);  // not root from the start: take the right away from ourselves
         }
         LinuxPrinter p;
         int id = 1;
         const std::string text = PrinterStatusText(1, p, id);
-        const std::string out = text + (id == 0 ? "|fell back" : "|kept");
-        ::write(pipefd[1], out.data(), out.size());
-        ::_exit(0);
-    }
-    ::close(pipefd[1]);
-    std::string got;
-    char buf[512];
-    for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) {
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(pipefd[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+        return text + (id == 0 ? "|fell back" : "|kept");
+    });
     ::close(master);
-    EXPECT_EQ(got, "LPT1 (" + std::string(name) +
-                       "): Permission denied (printer devices belong to the group lp: add your user to it, e.g. "
-                       "\"sudo adduser $USER lp\", and log in again)\r\nCannot get printer status|fell back");
+    EXPECT_EQ(got.value_or("not run"),
+              "LPT1 (" + std::string(name) +
+                  "): Permission denied (printer devices belong to the group lp: add your user to it, e.g. "
+                  "\"sudo adduser $USER lp\", and log in again)\r\nCannot get printer status|fell back");
 }
 
 TEST_F(LinuxPrinterTest, FileMappedPortIsAlwaysReadyAndAppends) {
