@@ -31,10 +31,24 @@ constexpr std::uint32_t bit(int index) {
 }  // namespace
 
 void RemoveChar(std::string& text, char c) {
-    const std::size_t first = text.find(c);  // a memchr: most texts hold none
-    if (first != std::string::npos) {
-        text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), c), text.end());
+    // The stretches between occurrences are found with memchr and moved down whole: most texts hold none, and
+    // a line-end character comes once a line.
+    std::size_t out = text.find(c);
+    if (out == std::string::npos) {
+        return;
     }
+    std::size_t from = out + 1;
+    while (from < text.size()) {
+        std::size_t next = text.find(c, from);
+        if (next == std::string::npos) {
+            next = text.size();
+        }
+        char* const data = text.data();
+        std::copy(data + from, data + next, data + out);  // a memmove: out lies before from
+        out += next - from;
+        from = next + 1;
+    }
+    text.resize(out);
 }
 
 ReceivePipeline::ReceivePipeline(ReceiveRecords records, ReceiveUi ui, const Clock& clock, LinkEvents& link,
