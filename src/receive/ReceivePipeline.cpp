@@ -442,12 +442,13 @@ void ReceivePipeline::RenderText(std::string& buffer, bool reset) {
 // The length of the plain text at the front of text: the characters that the full step (renderChar) would
 // only hand on as ordinary text, changing no entry and no flag beyond those takePlainRun sets. That holds while
 // the renderer is idle (nothing held, no line start or line break due, no keyword just matched, no entry
-// part-way through a match) and the characters bring no CR and no match that gets past an entry's second
-// character or completes. An entry that matches its first character and fails on the next one only holds the
-// text for a character: the full step then resets it, does not try it again on the failing character, and
-// hands the held text on. The scan tries an entry on its first character when the entry is active in the
-// present mode, a word-start or full-word entry only at a word start and ZCZC only at a line start (unless it
-// may be anywhere); while text is held, a word or line start stays in force.
+// part-way through a match) and the characters bring no match that gets past an entry's second character or
+// completes. A CR ends the run: the full step hands it on like any other character but writes no CR, and the
+// character after it starts a line. An entry that matches its first character and fails on the next one only
+// holds the text for a character: the full step then resets it, does not try it again on the failing
+// character, and hands the held text on. The scan tries an entry on its first character when the entry is
+// active in the present mode, a word-start or full-word entry only at a word start and ZCZC only at a line
+// start (unless it may be anywhere); while text is held, a word or line start stays in force.
 std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
     const RxState& rx = rec_.rx;
     const char prev = rx.LastChars[1];
@@ -471,11 +472,14 @@ std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
         const std::uint32_t startable =
             atLineStart ? (atWordStart ? wordAndLineStart : lineStart) : (atWordStart ? wordStart : midWord);
         const std::uint32_t starts = firstChars_.entries[cur] & startable & ~started;
-        if (cur == kCr || (secondChars_.entries[cur] & started) != 0 || (starts & shortMask_) != 0) {
+        if ((secondChars_.entries[cur] & started) != 0 || (starts & shortMask_) != 0) {
             break;
         }
         const bool handedOn = starts == 0;  // the character and any held before it go out as plain text
         plain = handedOn ? n + 1 : plain;
+        if (cur == kCr) {
+            break;  // the character after a line end starts a line, which takes the full step
+        }
         atWordStart = cur == ' ' || (atWordStart && !handedOn);
         atLineStart = atLineStart && !handedOn;
         started = starts;
@@ -491,7 +495,7 @@ void ReceivePipeline::takePlainRun(std::string_view run) {
     rx.ScanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     rx.MatchInProgress = rx.AtWordEnd = rx.OwedBreakDeferred = false;
     rx.AtLineStart = rx.AtWordStart = false;
-    plainRun_.append(run);
+    plainRun_.append(run.back() == kCr ? run.substr(0, run.size() - 1) : run);  // a line end is not written
 }
 
 void ReceivePipeline::flushPlain() {
