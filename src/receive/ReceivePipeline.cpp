@@ -31,10 +31,24 @@ constexpr std::uint32_t bit(int index) {
 }  // namespace
 
 void RemoveChar(std::string& text, char c) {
-    const std::size_t first = text.find(c);  // a memchr: most texts hold none
-    if (first != std::string::npos) {
-        text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(first), text.end(), c), text.end());
+    // The stretches between occurrences are found with memchr and moved down whole: most texts hold none, and
+    // a line-end character comes once a line.
+    std::size_t out = text.find(c);
+    if (out == std::string::npos) {
+        return;
     }
+    std::size_t from = out + 1;
+    while (from < text.size()) {
+        std::size_t next = text.find(c, from);
+        if (next == std::string::npos) {
+            next = text.size();
+        }
+        char* const data = text.data();
+        std::copy(data + from, data + next, data + out);  // a memmove: out lies before from
+        out += next - from;
+        from = next + 1;
+    }
+    text.resize(out);
 }
 
 ReceivePipeline::ReceivePipeline(ReceiveRecords records, ReceiveUi ui, const Clock& clock, LinkEvents& link,
@@ -428,12 +442,13 @@ void ReceivePipeline::RenderText(std::string& buffer, bool reset) {
 // The length of the plain text at the front of text: the characters that the full step (renderChar) would
 // only hand on as ordinary text, changing no entry and no flag beyond those takePlainRun sets. That holds while
 // the renderer is idle (nothing held, no line start or line break due, no keyword just matched, no entry
-// part-way through a match) and the characters bring no CR and no match that gets past an entry's second
-// character or completes. An entry that matches its first character and fails on the next one only holds the
-// text for a character: the full step then resets it, does not try it again on the failing character, and
-// hands the held text on. The scan tries an entry on its first character when the entry is active in the
-// present mode, a word-start or full-word entry only at a word start and ZCZC only at a line start (unless it
-// may be anywhere); while text is held, a word or line start stays in force.
+// part-way through a match) and the characters bring no match that gets past an entry's third character or
+// completes. A CR ends the run: the full step hands it on like any other character but writes no CR, and the
+// character after it starts a line. An entry that matches its first character, or its first two, and then
+// fails only holds the text for a character or two: the full step then resets it, does not try it again on the
+// failing character, and hands the held text on. The scan tries an entry on its first character when the
+// entry is active in the present mode, a word-start or full-word entry only at a word start and ZCZC only at a
+// line start (unless it may be anywhere); while text is held, a word or line start stays in force.
 std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
     const RxState& rx = rec_.rx;
     const char prev = rx.LastChars[1];
@@ -443,8 +458,9 @@ std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
     }
     bool atWordStart = rx.AtWordStart || prev == ' ';
     bool atLineStart = rx.AtLineStart;
-    std::uint32_t started = 0;  // entries that matched their first character on the character before
-    std::size_t plain = 0;      // characters known to go out as plain text
+    std::uint32_t started = 0;     // entries that matched their first character on the character before
+    std::uint32_t matchedTwo = 0;  // entries that matched their second character on the character before
+    std::size_t plain = 0;         // characters known to go out as plain text
     // One step per character, with no branch on how an ordinary character falls (one that starts an entry is
     // frequent and unpredictable): only the rare ends of a run branch. The four masks are held in locals so that
     // no table look-up lies in the chain from one character's state to the next.
@@ -456,15 +472,21 @@ std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
         const auto cur = static_cast<unsigned char>(text[n]);
         const std::uint32_t startable =
             atLineStart ? (atWordStart ? wordAndLineStart : lineStart) : (atWordStart ? wordStart : midWord);
-        const std::uint32_t starts = firstChars_.entries[cur] & startable & ~started;
-        if (cur == kCr || (secondChars_.entries[cur] & started) != 0 || (starts & shortMask_) != 0) {
+        const std::uint32_t starts = firstChars_.entries[cur] & startable & ~(started | matchedTwo);
+        const std::uint32_t seconds = secondChars_.entries[cur] & started;
+        if ((thirdChars_.entries[cur] & matchedTwo) != 0 || (seconds & pairMask_) != 0 || (starts & shortMask_) != 0) {
             break;
         }
-        const bool handedOn = starts == 0;  // the character and any held before it go out as plain text
+        // The character and any held before it go out as plain text when no entry is part-way through a match.
+        const bool handedOn = (starts | seconds) == 0;
         plain = handedOn ? n + 1 : plain;
+        if (cur == kCr) {
+            break;  // the character after a line end starts a line, which takes the full step
+        }
         atWordStart = cur == ' ' || (atWordStart && !handedOn);
         atLineStart = atLineStart && !handedOn;
         started = starts;
+        matchedTwo = seconds;
     }
     return plain;
 }
@@ -477,7 +499,7 @@ void ReceivePipeline::takePlainRun(std::string_view run) {
     rx.ScanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     rx.MatchInProgress = rx.AtWordEnd = rx.OwedBreakDeferred = false;
     rx.AtLineStart = rx.AtWordStart = false;
-    plainRun_.append(run);
+    plainRun_.append(run.back() == kCr ? run.substr(0, run.size() - 1) : run);  // a line end is not written
 }
 
 void ReceivePipeline::flushPlain() {
@@ -676,11 +698,12 @@ void ReceivePipeline::refreshScanMasks() {
     const auto& k = rec_.keywords.Keywords;
     const int scanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     presentMask_ = inProgressMask_ = fullWordMask_ = 0;
-    scanMask_ = wordStartMask_ = lineStartMask_ = shortMask_ = 0;
+    scanMask_ = wordStartMask_ = lineStartMask_ = shortMask_ = pairMask_ = 0;
     for (int i = 0; i < kKeywordEntries; ++i) {
         const auto& slot = k[static_cast<std::size_t>(i)];
         int first = -1;
         int second = -1;
+        int third = -1;
         if (slot) {
             presentMask_ |= bit(i);
             const std::string& text = slot->EntryText;
@@ -691,6 +714,11 @@ void ReceivePipeline::refreshScanMasks() {
                 second = static_cast<unsigned char>(text[1]);
             } else {
                 shortMask_ |= bit(i);
+            }
+            if (text.size() > 2) {
+                third = static_cast<unsigned char>(text[2]);
+            } else if (text.size() == 2) {
+                pairMask_ |= bit(i);
             }
             if (slot->EntryPos != 1) {
                 inProgressMask_ |= bit(i);
@@ -711,6 +739,7 @@ void ReceivePipeline::refreshScanMasks() {
         }
         firstChars_.set(i, first);
         secondChars_.set(i, second);
+        thirdChars_.set(i, third);
     }
 
     // The entries the scan tries on their first character, by whether a word and a line start are in force.

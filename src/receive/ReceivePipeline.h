@@ -131,12 +131,14 @@ private:
     std::uint32_t presentMask_ = 0;
     // For plain runs, per pass: the entries the scan looks at (within ScanLimit and active in the present mode),
     // the word-start and full-word entries, the message entries that need a line start, the entries shorter
-    // than two characters, and the entries by their second character.
+    // than two characters and those of exactly two, and the entries by their second and their third character.
     std::uint32_t scanMask_ = 0;
     std::uint32_t wordStartMask_ = 0;
     std::uint32_t lineStartMask_ = 0;
     std::uint32_t shortMask_ = 0;
+    std::uint32_t pairMask_ = 0;
     CharIndex secondChars_;
+    CharIndex thirdChars_;
     // startable_[at word start][at line start]: the entries the scan would try on their first character.
     std::array<std::array<std::uint32_t, 2>, 2> startable_{};
     std::string raw_;
