@@ -22,20 +22,10 @@
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
 #include "support/MissingSynop.h"
+#include "support/OffscreenApp.h"
 
 namespace q7400 {
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "dialogs_options_widget_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 class Host final : public OptionsHost {
 public:
@@ -62,7 +52,7 @@ public:
 class OptionsDialogTest : public ::testing::Test {
 protected:
     void open() {
-        App();
+        test::OffscreenApp();
         logic = std::make_unique<OptionsLogic>(options, keywords, "Q7400", host);
         logic->Load();
         dialog = std::make_unique<OptionsDialog>(*logic, store);
@@ -243,7 +233,7 @@ public:
 class PropertiesTest : public ::testing::Test {
 protected:
     void start() {
-        App();
+        test::OffscreenApp();
         store.enter();
         WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
         Terminal::Devices d;

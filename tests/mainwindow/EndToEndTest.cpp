@@ -20,11 +20,13 @@
 #include <vector>
 
 #include "settings/TempStore.h"
+#include "support/Shell.h"
 
 namespace q7400 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Shell;
 using namespace std::chrono_literals;
 
 const fs::path kTerminal = fs::path(Q7400_BINARY_DIR) / "src/app/q7400";
@@ -35,19 +37,6 @@ std::string Slurp(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* f = ::popen(command.c_str(), "r")) {
-        char buf[512];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            out.append(buf, n);
-        }
-        ::pclose(f);
-    }
-    return out;
 }
 
 // A child process of the test, ended (by its id) when the object goes.
@@ -159,6 +148,16 @@ std::string MainWindowOf(pid_t pid) {
     return {};
 }
 
+// The first visible window of the process whose caption contains text.
+std::string WindowNamed(pid_t pid, const std::string& text) {
+    for (const std::string& id : VisibleWindows(pid)) {
+        if (WindowName(id).find(text) != std::string::npos) {
+            return id;
+        }
+    }
+    return {};
+}
+
 // The message boxes of the process, closed one by one with Return sent to each box's own window until the
 // main window is shown or the process ends. Returns how many boxes were closed.
 int CloseBoxesUntilMainWindow(Child& child, std::chrono::milliseconds limit) {
@@ -219,6 +218,29 @@ protected:
             Shell("import -window root '" + std::string(dir) + "/" + name + "' 2>/dev/null");
         }
     }
+    // The decoder simulator with the given options, once it has published its port (null, and a failure
+    // with its output, when it does not).
+    std::unique_ptr<Child> startSimulator(std::vector<std::string> options) {
+        const fs::path ready = store.dir() / "sim.ready";
+        options.insert(options.begin(), kSimulator.string());
+        options.insert(options.end(), {"--ready-file", ready.string()});
+        auto sim = std::make_unique<Child>(options, store.dir(), store.dir() / "sim.out");
+        if (!WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s)) {
+            ADD_FAILURE() << "the simulator did not start: " << Slurp(store.dir() / "sim.out");
+            return nullptr;
+        }
+        return sim;
+    }
+    // The text of the automatic log in the terminal's Data folder ("" while there is none).
+    std::string automaticLog() const {
+        const fs::path data = store.dir() / "work" / "Data";
+        if (fs::exists(data)) {
+            for (const auto& e : fs::directory_iterator(data)) {
+                return Slurp(e.path());
+            }
+        }
+        return {};
+    }
 
     test::TempStore store;
 };
@@ -231,33 +253,21 @@ TEST_F(EndToEndTest, TrafficAndStatusFramesReachTheViewAndTheLog) {
         "\"Settings\"=\"4800,n,8,1\"\r\n\"CommPort\"=dword:00000001\r\n\"AutoLogst\"=dword:00000001\r\n"
         "\"PromVers\"=dword:00000001\r\n\"STimeStamp\"=dword:00000001\r\n\"FTimeStamp\"=dword:00000001\r\n"
         "\"SMesgBlocs\"=dword:00000001\r\n\"FMesgBlocs\"=dword:00000001\r\n\"Keyword0\"=\"WIND\"\r\n");
-    const fs::path ready = store.dir() / "sim.ready";
     const fs::path rxlog = store.dir() / "rx.log";
-    Child sim({kSimulator.string(), "--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.2",
-               "--ready-file", ready.string(), "--rx-log", rxlog.string()},
-              store.dir(), store.dir() / "sim.out");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
-        << Slurp(store.dir() / "sim.out");
+    const std::unique_ptr<Child> sim = startSimulator(
+        {"--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.2", "--rx-log", rxlog.string()});
+    ASSERT_NE(sim, nullptr);
 
     Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
     CloseBoxesUntilMainWindow(q, 20s);
     ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
-    const fs::path data = store.dir() / "work" / "Data";
-    auto logText = [&] {
-        if (!fs::exists(data)) {
-            return std::string();
-        }
-        for (const auto& e : fs::directory_iterator(data)) {
-            return Slurp(e.path());
-        }
-        return std::string();
-    };
-    ASSERT_TRUE(WaitFor([&] { return logText().find("END MSG 0002") != std::string::npos; }, 60s)) << logText();
+    ASSERT_TRUE(WaitFor([&] { return automaticLog().find("END MSG 0002") != std::string::npos; }, 60s))
+        << automaticLog();
     screenshot("demo-running.png");
 
     q.terminate();
     ASSERT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
-    const std::string log = logText();
+    const std::string log = automaticLog();
     // The first status frame writes the START banner with the decoded mode and speed.
     EXPECT_NE(log.find(" ===================== START (BAUDOT"), std::string::npos) << log;
     EXPECT_NE(log.find("--------------------- END MSG 0001\r\n"), std::string::npos) << log;
@@ -279,8 +289,8 @@ TEST_F(EndToEndTest, TrafficAndStatusFramesReachTheViewAndTheLog) {
     const std::string stored = Slurp(store.storeFile());
     EXPECT_NE(stored.find("\"X\"=dword:"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"LookWords\"=dword:ffffffff"), std::string::npos) << stored;
-    sim.terminate();
-    sim.wait(10s);
+    sim->terminate();
+    sim->wait(10s);
 }
 
 // The pause keys, the copy key and double clicks in the view, alone and mixed, while the decoder sends text:
@@ -292,26 +302,15 @@ TEST_F(EndToEndTest, PauseKeysAndDoubleClicksWhileTextFlowsLeaveTheProgramRunnin
     writeStore(
         "\"Settings\"=\"4800,n,8,1\"\r\n\"CommPort\"=dword:00000001\r\n\"AutoLogst\"=dword:00000001\r\n"
         "\"PromVers\"=dword:00000001\r\n");
-    const fs::path ready = store.dir() / "sim.ready";
-    Child sim({kSimulator.string(), "--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.1", "--loop",
-               "--ready-file", ready.string()},
-              store.dir(), store.dir() / "sim.out");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
-        << Slurp(store.dir() / "sim.out");
+    const std::unique_ptr<Child> sim =
+        startSimulator({"--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.1", "--loop"});
+    ASSERT_NE(sim, nullptr);
     Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
     CloseBoxesUntilMainWindow(q, 20s);
     ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
     const std::string main = MainWindowOf(q.pid());
     ASSERT_FALSE(main.empty());
-    const fs::path data = store.dir() / "work" / "Data";
-    auto logSize = [&]() -> std::uintmax_t {
-        if (fs::exists(data)) {
-            for (const auto& e : fs::directory_iterator(data)) {
-                return fs::file_size(e.path());
-            }
-        }
-        return 0;
-    };
+    auto logSize = [&] { return automaticLog().size(); };
     ASSERT_TRUE(WaitFor([&] { return logSize() > 0; }, 30s));
 
     // Clicks land in the middle of the window, which the view fills.
@@ -343,14 +342,14 @@ TEST_F(EndToEndTest, PauseKeysAndDoubleClicksWhileTextFlowsLeaveTheProgramRunnin
         }
     }
     screenshot("pause-keys.png");
-    const std::uintmax_t before = logSize();
+    const std::size_t before = logSize();
     EXPECT_TRUE(WaitFor([&] { return logSize() > before; }, 10s)) << "the text goes on reaching the log";
     EXPECT_TRUE(q.running());
 
     q.terminate();
     EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
-    sim.terminate();
-    sim.wait(10s);
+    sim->terminate();
+    sim->wait(10s);
 }
 
 TEST_F(EndToEndTest, CleanDeletesTheStore) {
@@ -406,12 +405,9 @@ TEST_F(EndToEndTest, VersionWarningStandsAloneWhileTextKeepsReachingTheLog) {
     writeStore(
         "\"Settings\"=\"4800,n,8,1\"\r\n\"CommPort\"=dword:00000001\r\n\"AutoLogst\"=dword:00000001\r\n"
         "\"PromVers\"=dword:00000000\r\n\"SMesgBlocs\"=dword:00000001\r\n\"FMesgBlocs\"=dword:00000001\r\n");
-    const fs::path ready = store.dir() / "sim.ready";
-    Child sim({kSimulator.string(), "--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.2",
-               "--auto-status", "1", "--ready-file", ready.string()},
-              store.dir(), store.dir() / "sim.out");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
-        << Slurp(store.dir() / "sim.out");
+    const std::unique_ptr<Child> sim =
+        startSimulator({"--port-name", "COM1", "--prom", "7", "--baud", "9600", "--gap", "0.2", "--auto-status", "1"});
+    ASSERT_NE(sim, nullptr);
     Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
     auto warnings = [&] {
         int n = 0;
@@ -421,18 +417,8 @@ TEST_F(EndToEndTest, VersionWarningStandsAloneWhileTextKeepsReachingTheLog) {
         return n;
     };
     ASSERT_TRUE(WaitFor([&] { return warnings() > 0; }, 30s)) << Slurp(store.dir() / "q7400.out");
-    const fs::path data = store.dir() / "work" / "Data";
-    auto logText = [&] {
-        if (!fs::exists(data)) {
-            return std::string();
-        }
-        for (const auto& e : fs::directory_iterator(data)) {
-            return Slurp(e.path());
-        }
-        return std::string();
-    };
     auto messagesEnded = [&] {
-        const std::string log = logText();
+        const std::string log = automaticLog();
         int n = 0;
         for (std::size_t at = 0; (at = log.find("END MSG", at)) != std::string::npos; ++at) {
             ++n;
@@ -441,14 +427,14 @@ TEST_F(EndToEndTest, VersionWarningStandsAloneWhileTextKeepsReachingTheLog) {
     };
     const int before = messagesEnded();
     // Two more messages and several status frames later, with the box never answered.
-    ASSERT_TRUE(WaitFor([&] { return messagesEnded() >= before + 2; }, 60s)) << logText();
+    ASSERT_TRUE(WaitFor([&] { return messagesEnded() >= before + 2; }, 60s)) << automaticLog();
     screenshot("prom-warning-standing.png");
     EXPECT_EQ(warnings(), 1);
     EXPECT_TRUE(q.running());
     q.terminate();
     EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
-    sim.terminate();
-    sim.wait(10s);
+    sim->terminate();
+    sim->wait(10s);
 }
 
 // The first run of a new user: nothing stored, the serial settings dialog opens; the simulator's port is
@@ -458,27 +444,16 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     if (!fs::exists(kSimulator)) {
         GTEST_SKIP() << "q7400-sim not built";
     }
-    const fs::path ready = store.dir() / "sim.ready";
     const fs::path rxlog = store.dir() / "rx.log";
     const fs::path log = store.dir() / "q7400.log";
     // COM8, the last port the list can hold, whatever on-board ports this machine has.
-    Child sim({kSimulator.string(), "--port-name", "COM8", "--baud", "9600", "--gap", "0.2", "--ready-file",
-               ready.string(), "--rx-log", rxlog.string()},
-              store.dir(), store.dir() / "sim.out");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
-        << Slurp(store.dir() / "sim.out");
+    const std::unique_ptr<Child> sim =
+        startSimulator({"--port-name", "COM8", "--baud", "9600", "--gap", "0.2", "--rx-log", rxlog.string()});
+    ASSERT_NE(sim, nullptr);
 
     Child q(terminalArgs({"--log", log.string()}), store.dir() / "work", store.dir() / "q7400.out");
-    auto windowNamed = [&](const std::string& name) {
-        for (const std::string& id : VisibleWindows(q.pid())) {
-            if (WindowName(id).find(name) != std::string::npos) {
-                return id;
-            }
-        }
-        return std::string();
-    };
     std::string dialog;
-    ASSERT_TRUE(WaitFor([&] { return !(dialog = windowNamed("CommPort Properties")).empty(); }, 30s))
+    ASSERT_TRUE(WaitFor([&] { return !(dialog = WindowNamed(q.pid(), "CommPort Properties")).empty(); }, 30s))
         << Slurp(store.dir() / "q7400.out");
     screenshot("serial-dialog.png");
     Shell("xdotool windowfocus --sync " + dialog + " key End Return");
@@ -491,7 +466,7 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
 
     // The port stays closed until the red lamp is clicked (a 16-pixel lamp at the toolbar's left end).
     std::string main;
-    ASSERT_TRUE(WaitFor([&] { return !(main = windowNamed("Terminal")).empty(); }, 20s));
+    ASSERT_TRUE(WaitFor([&] { return !(main = WindowNamed(q.pid(), "Terminal")).empty(); }, 20s));
     EXPECT_EQ(Slurp(rxlog).find(" e"), std::string::npos) << "opened before the lamp was clicked";
     const std::string g = Shell("xdotool getwindowgeometry --shell " + main);
     const double width = std::atof(g.c_str() + g.find("WIDTH=") + 6);
@@ -510,7 +485,7 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     std::string memories;
     for (int attempt = 0; attempt < 3 && memories.empty(); ++attempt) {
         Shell("xdotool windowfocus --sync " + main + " key alt+a sleep 0.5 key m");
-        WaitFor([&] { return !(memories = windowNamed("Memories")).empty(); }, 5s);
+        WaitFor([&] { return !(memories = WindowNamed(q.pid(), "Memories")).empty(); }, 5s);
     }
     screenshot("after-memories-command.png");
     ASSERT_FALSE(memories.empty());
@@ -539,8 +514,8 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
 
     q.terminate();
     EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
-    sim.terminate();
-    sim.wait(10s);
+    sim->terminate();
+    sim->wait(10s);
 }
 
 }  // namespace
@@ -562,24 +537,6 @@ long ColourPixels(const std::string& window, const char* colour) {
     return 0;
 }
 
-std::string MainWindowId(Child& q) {
-    for (const std::string& id : VisibleWindows(q.pid())) {
-        if (WindowName(id).find("Terminal") != std::string::npos && WindowWidth(id) >= 550) {
-            return id;
-        }
-    }
-    return {};
-}
-
-std::string WindowNamed(Child& q, const std::string& name) {
-    for (const std::string& id : VisibleWindows(q.pid())) {
-        if (WindowName(id) == name) {
-            return id;
-        }
-    }
-    return {};
-}
-
 // "&Properties..." from the keyboard: a keyword and a time-stamp box changed, OK; the keyword is highlighted
 // in the view (cyan) and the store written. Then the Print panel prints to LPT1, a file.
 TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
@@ -598,16 +555,13 @@ TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
     writeStore(
         "\"Settings\"=\"9600,n,8,1\"\r\n\"CommPort\"=dword:00000001\r\n"
         "\"PrinterId\"=dword:00000001\r\n\"Xa\"=dword:00002580\r\n\"Ya\"=dword:00000096\r\n");  // SYNOP window aside
-    const fs::path ready = store.dir() / "sim.ready";
-    Child sim({kSimulator.string(), "--port-name", "COM1", "--prom", "5", "--baud", "9600", "--text", text.string(),
-               "--loop", "--gap", "0.3", "--ready-file", ready.string()},
-              store.dir(), store.dir() / "sim.out");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s))
-        << Slurp(store.dir() / "sim.out");
+    const std::unique_ptr<Child> sim = startSimulator(
+        {"--port-name", "COM1", "--prom", "5", "--baud", "9600", "--text", text.string(), "--loop", "--gap", "0.3"});
+    ASSERT_NE(sim, nullptr);
     Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
     CloseBoxesUntilMainWindow(q, 20s);
     ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
-    const std::string main = MainWindowId(q);
+    const std::string main = MainWindowOf(q.pid());
     ASSERT_FALSE(main.empty());
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(ColourPixels(main, "#00FFFF"), 0);  // no keyword yet
@@ -618,14 +572,14 @@ TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
     std::string options;
     for (int attempt = 0; attempt < 4 && options.empty(); ++attempt) {
         Shell("sleep 0.3; xdotool key alt+a; sleep 0.5; xdotool key p");
-        WaitFor([&] { return !(options = WindowNamed(q, "Options")).empty(); }, 3s);
+        WaitFor([&] { return !(options = WindowNamed(q.pid(), "Options")).empty(); }, 3s);
     }
     ASSERT_FALSE(options.empty());
     Shell("xdotool windowfocus --sync " + options + " 2>/dev/null");
     screenshot("options-dialog.png");
     // The screen's "Line Timestamp" has the focus; then the keyword frame's access key leads to the first box.
     Shell("xdotool key space; xdotool key alt+k; sleep 0.2; xdotool type storm; xdotool key Return");
-    ASSERT_TRUE(WaitFor([&] { return WindowNamed(q, "Options").empty(); }, 10s));
+    ASSERT_TRUE(WaitFor([&] { return WindowNamed(q.pid(), "Options").empty(); }, 10s));
     const std::string stored = Slurp(store.storeFile());
     EXPECT_NE(stored.find("\"STimeStamp\"=dword:00000001"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"Keyword0\"=\"STORM\""), std::string::npos) << stored;
@@ -654,8 +608,8 @@ TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
 
     q.terminate();
     EXPECT_EQ(q.wait(20s), std::optional<int>(0));
-    sim.terminate();
-    sim.wait(10s);
+    sim->terminate();
+    sim->wait(10s);
 }
 
 }  // namespace

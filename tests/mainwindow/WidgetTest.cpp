@@ -29,27 +29,17 @@
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
 #include "support/MissingSynop.h"
+#include "support/OffscreenApp.h"
 
 namespace q7400 {
 namespace {
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "mainwindow_widget_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 class WindowTest : public ::testing::Test {
 protected:
     // The terminal, not yet started, on a recording port that opens or fails to, with or without stored port
     // settings; its message boxes are noted in `messages`.
     void makeTerminal(bool withSettings, bool portOpens = true) {
-        App();
+        test::OffscreenApp();
         store.enter();
         if (withSettings) {
             WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
@@ -670,7 +660,7 @@ TEST_F(WindowTest, MemoriesDialogStoresOnOkAndTheTooltipsFollow) {
 }
 
 TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort) {
-    App();
+    test::OffscreenApp();
     store.enter();
     test::Pty named;
     test::Pty com2;

@@ -35,6 +35,7 @@
 #include "peripherals/forward/X11WindowList.h"
 #include "settings/TempStore.h"
 #include "support/MissingSynop.h"
+#include "support/Shell.h"
 
 // Xlib last: its macros clash with Qt's and GoogleTest's names.
 #include <X11/Xlib.h>
@@ -43,6 +44,7 @@ namespace q7400 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Shell;
 using namespace std::chrono_literals;
 
 const fs::path kTarget = fs::path(Q7400_BINARY_DIR) / "tests/peripherals/forward/forward_target";
@@ -97,19 +99,6 @@ public:
 private:
     pid_t pid_ = -1;
 };
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* f = ::popen(command.c_str(), "r")) {
-        char buf[512];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-            out.append(buf, n);
-        }
-        ::pclose(f);
-    }
-    return out;
-}
 
 std::optional<std::string> Slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
