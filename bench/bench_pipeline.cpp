@@ -1,6 +1,7 @@
 // Throughput of the receive pipeline: the 2 MiB teleprinter workload (bench/workload) fed through Process in chunks of
 // 1, 64 and 4096 bytes, with all markers and ten keywords active, time stamps and separators on, a view that
-// keeps its text, and the log written to a real file. Reports bytes per second and the growth of the resident
+// keeps its text, and the log written to a real file; and once more behind a status request that nothing
+// answers. Reports bytes per second and the growth of the resident
 // set over the run (memory must stay flat). Every chunk ends with one write(2) of the log.
 //
 // Beside it, the pseudo-terminal's own transfer rate: the same workload written into a pty by a second thread
@@ -90,6 +91,7 @@ void BM_Process(benchmark::State& state) {
     const std::string& data = workload();
     const auto chunk = static_cast<std::size_t>(state.range(0));
     const bool logToFile = state.range(1) != 0;
+    const bool unanswered = state.range(2) != 0;
     std::string pattern = (std::filesystem::temp_directory_path() / "q7400-bench-XXXXXX").string();
     const std::filesystem::path dir = mkdtemp(pattern.data());
     setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -123,6 +125,7 @@ void BM_Process(benchmark::State& state) {
     WallRates wall;
     for (auto _ : state) {
         wall.start();
+        main.InFrame = unanswered;
         for (std::size_t at = 0; at < data.size(); at += chunk) {
             pipeline.Process(std::string_view(data).substr(at, chunk));
         }
@@ -137,14 +140,17 @@ void BM_Process(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
-// Arguments: chunk size, log file (1) or none (0: shows what the pipeline costs without the write per chunk).
+// Arguments: chunk size; log file (1) or none (0: shows what the pipeline costs without the write per chunk);
+// a status request awaiting its answer when the text starts (1: as on a port where no decoder answers, the
+// text is collected for the answer until the collection's bound and then released).
 BENCHMARK(BM_Process)
-    ->ArgNames({"chunk", "log"})
-    ->Args({1, 1})
-    ->Args({64, 1})
-    ->Args({4096, 1})
-    ->Args({64, 0})
-    ->Args({4096, 0})
+    ->ArgNames({"chunk", "log", "request"})
+    ->Args({1, 1, 0})
+    ->Args({64, 1, 0})
+    ->Args({4096, 1, 0})
+    ->Args({64, 0, 0})
+    ->Args({4096, 0, 0})
+    ->Args({4096, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 

@@ -177,10 +177,12 @@ void ReceivePipeline::Process(std::string_view bytes) {
     const std::string_view received = raw_;
     convertInto(main.InFrame ? std::string_view{} : received.substr(0, received.find(kSoh)), display_);
 
-    bool searchFrameStart = true;
     if (main.InFrame) {
-        if (rx.FrameBuffer.empty() && !raw_.empty()) {
-            frameStartMs_ = clock_.monotonicMs();
+        if (rx.FrameBuffer.empty()) {
+            frameSearchedTo_ = 0;
+            if (!raw_.empty()) {
+                frameStartMs_ = clock_.monotonicMs();
+            }
         }
         rx.FrameBuffer += raw_;
         // A frame is awaited for a while after its collection began; then what is held is settled with what
@@ -188,7 +190,11 @@ void ReceivePipeline::Process(std::string_view bytes) {
         // text from the view for long, while an answer behind a backlog of text is still found.
         const bool overdue = !rx.FrameBuffer.empty() && (clock_.monotonicMs() - frameStartMs_ >= kFrameTimeoutMs ||
                                                          rx.FrameBuffer.size() > kMaxFrameCollection);
-        const FrameLocation loc = LocateStatusFrame(rx.FrameBuffer, overdue);
+        const FrameLocation loc = LocateStatusFrame(rx.FrameBuffer, overdue, frameSearchedTo_);
+        // A "PRN=" that starts in the last three characters may still be completing.
+        frameSearchedTo_ = loc.prnIndex != std::string_view::npos
+                               ? loc.prnIndex
+                               : rx.FrameBuffer.size() - std::min<std::size_t>(rx.FrameBuffer.size(), 3);
         if (loc.r < 0) {
             if (!overdue) {
                 return;
@@ -199,18 +205,13 @@ void ReceivePipeline::Process(std::string_view bytes) {
             rx.FrameBuffer.clear();
             const std::size_t next = collected.find(kSoh, 1);
             if (next != std::string::npos) {
-                rx.FrameBuffer = collected.substr(next);
-                frameStartMs_ = clock_.monotonicMs();
+                startCollection(std::string_view(collected).substr(next));
                 collected.resize(next);
-                main.AutoStatus = true;
-                UpdateCaption();
             } else {
                 main.InFrame = false;
             }
-            raw_ = std::move(collected);
-            display_.clear();
-            convertInto(raw_, display_);
-            searchFrameStart = false;
+            releaseText(collected, true);
+            return;
         } else {
             link_.EnableMemoryButtons(true);
             main.StatusText = kStatusConnected;
@@ -228,24 +229,34 @@ void ReceivePipeline::Process(std::string_view bytes) {
                 around.append(rx.FrameBuffer, static_cast<std::size_t>(size - tailLen), std::string::npos);
             }
             rx.FrameBuffer.clear();
-            raw_ = around;
-            display_ = std::move(around);
+            // The text around the frame goes out as it came; an SOH in it starts the next collection.
+            const std::size_t p = around.find(kSoh);
+            if (p != std::string::npos) {
+                startCollection(std::string_view(around).substr(p));
+                around.resize(p);
+            }
+            releaseText(around, false);
+            return;
         }
     }
 
-    if (searchFrameStart) {
-        const std::size_t p = raw_.find(kSoh);
-        if (p != std::string::npos) {
-            main.AutoStatus = true;
-            UpdateCaption();
-            rx.FrameBuffer = raw_.substr(p);
-            frameStartMs_ = clock_.monotonicMs();
-            main.InFrame = true;
-            raw_.resize(p);
-            display_ = raw_;
-        }
+    const std::size_t p = raw_.find(kSoh);
+    if (p != std::string::npos) {
+        startCollection(std::string_view(raw_).substr(p));
+        raw_.resize(p);
+        display_ = raw_;
     }
     handleText(raw_, display_);
+}
+
+void ReceivePipeline::startCollection(std::string_view fromSoh) {
+    MainState& main = rec_.main;
+    main.AutoStatus = true;
+    UpdateCaption();
+    rec_.rx.FrameBuffer.assign(fromSoh);
+    frameStartMs_ = clock_.monotonicMs();
+    frameSearchedTo_ = 0;
+    main.InFrame = true;
 }
 
 void ReceivePipeline::handleText(std::string& raw, std::string& display) {
@@ -301,9 +312,27 @@ void ReceivePipeline::handleText(std::string& raw, std::string& display) {
 void ReceivePipeline::releaseCollected() {
     std::string raw = std::move(rec_.rx.FrameBuffer);
     rec_.rx.FrameBuffer.clear();
-    std::string display;
-    convertInto(raw, display);
-    handleText(raw, display);
+    releaseText(raw, true);
+}
+
+void ReceivePipeline::releaseText(std::string_view text, bool convert) {
+    // A long collection (up to kMaxFrameCollection) goes through the text path in pieces of the size of an
+    // ordinary chunk, as if it had come so: the result is the same, and no copy of the whole collection is made
+    // for its display form, the screen buffer and the log. What each piece logs is written before the next.
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < text.size(); at += kPiece) {
+        if (at > 0) {
+            log_.Flush();
+        }
+        raw_.assign(text.substr(at, kPiece));
+        display_.clear();
+        if (convert) {
+            convertInto(raw_, display_);
+        } else {
+            display_ = raw_;
+        }
+        handleText(raw_, display_);
+    }
 }
 
 void ReceivePipeline::FrameTick() {
@@ -320,9 +349,9 @@ void ReceivePipeline::AbandonFrame() {
     }
 }
 
-FrameLocation ReceivePipeline::LocateStatusFrame(std::string_view frameBuffer, bool settle) {
+FrameLocation ReceivePipeline::LocateStatusFrame(std::string_view frameBuffer, bool settle, std::size_t searchFrom) {
     const int promVers = rec_.options.PromVers;
-    const FrameLocation loc = FindStatusFrame(frameBuffer, promVers, settle);
+    const FrameLocation loc = FindStatusFrame(frameBuffer, promVers, settle, searchFrom);
     if (loc.anchored) {
         rec_.main.VersionMismatch = FormContradictsVersion(loc.form, promVers);
     }

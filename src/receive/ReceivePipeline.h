@@ -66,8 +66,8 @@ public:
     std::string ConvertChar(unsigned char c);
     // The version-checked frame search over FrameBuffer; shows the "PROM Version" warning for a complete frame
     // whose form contradicts PromVers (one box at a time, not waited for). With settle the frame is taken with
-    // what has arrived (see FindStatusFrame).
-    FrameLocation LocateStatusFrame(std::string_view frameBuffer, bool settle = false);
+    // what has arrived; searchFrom as for FindStatusFrame.
+    FrameLocation LocateStatusFrame(std::string_view frameBuffer, bool settle = false, std::size_t searchFrom = 0);
     void DecodeStatusFrame(std::string_view frame, std::ptrdiff_t r);
     // Sets a panel to frame[start .. start+length-1] (1-based), spaces trimmed at both ends.
     void SetPanelFromFrame(std::string_view key, Bar bar, std::string_view frame, std::ptrdiff_t start,
@@ -106,6 +106,11 @@ private:
     void convertInto(std::string_view raw, std::string& display);
     void handleText(std::string& raw, std::string& display);
     void releaseCollected();
+    // A status frame's collection begins at an SOH: the caption shows automatic status.
+    void startCollection(std::string_view fromSoh);
+    // Released collection text to the view, log and panels; converted (a release) or as it is (the text around
+    // a decoded frame).
+    void releaseText(std::string_view text, bool convert);
     void writeSeparator(const char* words, const char* logEnd);
 
     ReceiveRecords rec_;
@@ -144,6 +149,9 @@ private:
     std::string raw_;
     std::string display_;
     std::int64_t frameStartMs_ = 0;  // when the present frame collection began
+    // No "PRN=" starts before this index of the present collection: each chunk added to a long collection (a
+    // status request that nothing answers while text streams in) is searched alone, not the whole collection.
+    std::size_t frameSearchedTo_ = 0;
     std::shared_ptr<bool> versionWarningOpen_ = std::make_shared<bool>(false);
     std::string plainRun_;
 };

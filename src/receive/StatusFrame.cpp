@@ -25,12 +25,13 @@ bool matchesAt(std::string_view buf, std::ptrdiff_t pos, std::string_view text) 
 
 }  // namespace
 
-FrameLocation FindStatusFrame(std::string_view buf, int promVers, bool settle) {
+FrameLocation FindStatusFrame(std::string_view buf, int promVers, bool settle, std::size_t searchFrom) {
     FrameLocation loc;
-    const std::size_t prn = buf.find("PRN=");
+    const std::size_t prn = buf.find("PRN=", searchFrom);
     if (prn == std::string_view::npos) {
         return loc;
     }
+    loc.prnIndex = prn;
     const auto p = static_cast<std::ptrdiff_t>(prn) + 1;
     // The body would start at or before the buffer's start: nothing before it can be checked yet.
     if (p <= kPrnBodyPosition) {

@@ -31,6 +31,8 @@ struct FrameLocation {
     // The anchor checks passed ("/" and ":" in place, body position 6 a space or "I"): the form is known even
     // while the frame is not complete.
     bool anchored = false;
+    // 0-based index of the "PRN=" the search looked at, npos when the buffer holds none (from searchFrom on).
+    std::size_t prnIndex = std::string_view::npos;
 };
 
 // Finds the frame anchored on the buffer's first "PRN=". A "PRN=" at position 116 or less (no room for the
@@ -38,8 +40,9 @@ struct FrameLocation {
 // which a V7 answer behind a line end of the text shows as well) takes the form its trailer names; while the
 // trailer received so far fits both, the frame is not complete, unless settle is set (nothing more is
 // awaited), which takes the V7 form once its trailer is whole. A trailer of neither form leaves the choice to
-// promVers.
-FrameLocation FindStatusFrame(std::string_view buffer, int promVers, bool settle = false);
+// promVers. The caller may say that no "PRN=" starts before searchFrom (what an earlier search of the same,
+// since lengthened, buffer found), so that a growing collection is not searched again from its start.
+FrameLocation FindStatusFrame(std::string_view buffer, int promVers, bool settle = false, std::size_t searchFrom = 0);
 
 // The answers' trailers: V5 ends its answer with 8 blanks and CR LF, V7 and V7.5 with 5 blanks.
 inline constexpr std::string_view kV5Trailer = "        \r\n";

@@ -424,6 +424,37 @@ TEST_F(FrameTest, BrokenFrameIsReleasedAsTextInTimeOrPastTheBound) {
     EXPECT_EQ(bound.view.text, "\n" + filler + "Z");
 }
 
+// A collection released at its bound shows and logs exactly what the same text shows unheld: markers,
+// keywords, control characters and line ends that fall across the pieces it is released in included.
+TEST(FrameCollection, ReleasedAtTheBoundItIsShownAndLoggedAsTheSameTextUnheld) {
+    std::string text;
+    for (int i = 0; text.size() <= ReceivePipeline::kMaxFrameCollection; ++i) {
+        text += "ZCZC LINE " + std::to_string(i) + " GALE\x05 WARNING\a" +
+                std::string(static_cast<std::size_t>(i % 7), 'X') + (i % 3 == 0 ? "\r\r\n" : "\r\n") +
+                (i % 11 == 0 ? "NNNN\r\n" : "");
+    }
+    auto run = [&](bool held) {
+        auto rig = std::make_unique<Rig>();
+        rig->options.TimeStamp = {true, true};
+        rig->options.MesgBlocs = {1, 1};
+        rig->pipeline.BuildMarkerTable();
+        rig->keywords.Keywords[kFirstUserEntry] = MakeUserKeyword("GALE", 0);
+        rig->main.InFrame = held;
+        for (std::size_t at = 0; at < text.size(); at += 4096) {
+            rig->feed(std::string_view(text).substr(at, 4096));
+        }
+        EXPECT_FALSE(rig->main.InFrame);
+        return rig;
+    };
+    const auto unheld = run(false);
+    const auto held = run(true);
+    EXPECT_EQ(held->view.text, unheld->view.text);
+    EXPECT_EQ(held->logText(), unheld->logText());
+    EXPECT_EQ(held->main.MessageCount, unheld->main.MessageCount);
+    EXPECT_GT(unheld->main.MessageCount, 100);
+    EXPECT_EQ(held->shell.beeps, unheld->shell.beeps);
+}
+
 // A lost answer: the text held for it comes out two seconds after the collection began, even when nothing
 // more arrives (the once-a-second tick settles it).
 TEST_F(FrameTest, TextHeldForALostAnswerComesOutWithTheTickAfterTwoSeconds) {
@@ -443,27 +474,36 @@ TEST_F(FrameTest, TextHeldForALostAnswerComesOutWithTheTickAfterTwoSeconds) {
     EXPECT_EQ(rig.view.text, "\nNO ANSWER\nNEXT");
 }
 
-// Under a flood the answer comes behind whatever was already on its way: far more than 4 KiB.
-TEST_F(FrameTest, AnAnswerBehindABacklogIsFoundAndTheBacklogShown) {
-    rig.main.InFrame = true;
+// Under a flood the answer comes behind whatever was already on its way: far more than 4 KiB. The collection
+// is searched a chunk at a time, so the answer is also found when a chunk ends inside its "PRN=".
+TEST(FrameBehindBacklog, AnAnswerBehindABacklogIsFoundAndTheBacklogShown) {
     std::string backlog;
     for (int i = 0; i < 1000; ++i) {
         backlog += "BACKLOG LINE " + std::to_string(i) + " OF THE FLOOD\r\n";
     }
     ASSERT_GT(backlog.size(), 4 * 4096u);
     const std::string stream = backlog + Frame(Envelope::Short) + "AFTER\r\n";
-    for (std::size_t at = 0; at < stream.size(); at += 4096) {
-        rig.clock.ms += 100;
-        rig.feed(std::string_view(stream).substr(at, 4096));
-    }
-    rig.feed("Z");
-    EXPECT_FALSE(rig.main.InFrame);
-    EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
-    EXPECT_EQ(rig.main.StatusText, "CONNECTED");
+    const std::size_t prn = stream.find("PRN=");
     std::string shown = backlog + "AFTER\r\nZ";
     RemoveChar(shown, '\n');
     std::replace(shown.begin(), shown.end(), '\r', '\n');
-    EXPECT_EQ(rig.view.text, "\n" + shown);
+    // Cuts: 4 KiB chunks only, and 4 KiB chunks up to a cut before, inside and after "PRN=".
+    for (const std::size_t cut : {std::string::npos, prn, prn + 1, prn + 2, prn + 3, prn + 4}) {
+        SCOPED_TRACE(cut);
+        Rig rig;
+        rig.main.InFrame = true;
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t end = std::min({at + 4096, cut > at ? cut : stream.size(), stream.size()});
+            rig.clock.ms += 100;
+            rig.feed(std::string_view(stream).substr(at, end - at));
+            at = end;
+        }
+        rig.feed("Z");
+        EXPECT_FALSE(rig.main.InFrame);
+        EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
+        EXPECT_EQ(rig.main.StatusText, "CONNECTED");
+        EXPECT_EQ(rig.view.text, "\n" + shown);
+    }
 }
 
 // An answer whose trailer leaves the form open (it fits both so far) and then nothing more: when the time is
