@@ -44,9 +44,11 @@ struct ReceiveRecords {
 class ReceivePipeline {
 public:
     // Collection of a status frame is given up when no frame was found this long after it began, or once this
-    // many bytes were collected without a frame.
+    // many bytes were collected without a frame. An answer comes behind at most what the decoder had sent
+    // before the request and the kernel still held (its terminal buffers take 64 KiB at most): four times that
+    // is ample, and text behind a lost answer under a flood is not held longer than that.
     static constexpr std::int64_t kFrameTimeoutMs = 2000;
-    static constexpr std::size_t kMaxFrameCollection = std::size_t{1} << 20;
+    static constexpr std::size_t kMaxFrameCollection = std::size_t{256} << 10;
     // The view is emptied at the start of a line once it holds more characters than this.
     static constexpr std::size_t kMaxViewLength = 32767;
 
