@@ -1,7 +1,7 @@
 #include "receive/ReceivePipeline.h"
 
 #include <algorithm>
-#include <cinttypes>
+#include <charconv>
 #include <cstdio>
 
 #include "settings/Options.h"
@@ -159,7 +159,7 @@ void ReceivePipeline::convertInto(std::string_view raw, std::string& display) {
 }
 
 void ReceivePipeline::Process(std::string_view bytes) {
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     RxState& rx = rec_.rx;
     MainState& main = rec_.main;
 
@@ -322,6 +322,7 @@ void ReceivePipeline::releaseText(std::string_view text, bool convert) {
     constexpr std::size_t kPiece = 4096;
     for (std::size_t at = 0; at < text.size(); at += kPiece) {
         if (at > 0) {
+            handOverLog();
             log_.Flush();
         }
         raw_.assign(text.substr(at, kPiece));
@@ -342,7 +343,7 @@ void ReceivePipeline::FrameTick() {
 }
 
 void ReceivePipeline::AbandonFrame() {
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     rec_.main.InFrame = false;
     if (!rec_.rx.FrameBuffer.empty()) {
         releaseCollected();
@@ -442,7 +443,7 @@ void ReceivePipeline::RenderText(std::string& buffer, bool reset) {
         rx.PendingText.clear();
         return;
     }
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     RemoveChar(buffer, kLf);
     if (buffer.empty()) {
         return;
@@ -586,14 +587,14 @@ void ReceivePipeline::renderChar(char cur) {
 }
 
 void ReceivePipeline::StartNewLine() {
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     flushPlain();
     if (ui_.view.length() > kMaxViewLength) {
         rec_.main.TrimmingView = true;
         ui_.view.clear();
         rec_.main.TrimmingView = false;
     }
-    log_.LogWrite("\r\n");
+    logWrite("\r\n");
     ui_.view.appendKeepAttributes("\n");
     WriteTimeStamp();
 }
@@ -603,14 +604,14 @@ void ReceivePipeline::WriteTimeStamp() {
     if (!ts[0] && !ts[1]) {
         return;
     }
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     flushPlain();
     const std::string text = TimeStampText();
     if (ts[0]) {
         ui_.view.append(text, kRed, false);
     }
     if (ts[1]) {
-        log_.LogWrite(text);
+        logWrite(text);
     }
 }
 
@@ -622,45 +623,59 @@ void ReceivePipeline::WritePlainText(std::string& text) {
     if (text.empty()) {
         return;
     }
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     flushPlain();
     ui_.view.append(text, kYellow, false);
     if (rec_.options.ConvertEOL) {
         std::replace(text.begin(), text.end(), ';', '=');
     }
-    log_.LogWrite(text);
+    logWrite(text);
 }
 
 void ReceivePipeline::WriteHighlighted(std::string_view text, Colour colour) {
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     flushPlain();
     ui_.view.append(text, colour, true);
-    log_.LogWrite(text);
+    logWrite(text);
 }
 
 // The time-stamped separator line with the message count, to the view and the log as the separator options
-// say; the log's copy ends with logEnd.
+// say; the log's copy ends with logEnd. Built in one reused buffer: "\r\n", the line, logEnd; the view takes
+// it from the "\n" without logEnd.
 void ReceivePipeline::writeSeparator(const char* words, const char* logEnd) {
-    char count[32];
-    std::snprintf(count, sizeof count, "%04" PRId64, static_cast<std::int64_t>(rec_.main.MessageCount));
-    const std::string s = clock_.timeText() + " " + clock_.dateText() + " --------------------- " + words + " " + count;
+    std::string& line = separator_;
+    line.assign("\r\n");
+    line += clock_.timeText();
+    line += ' ';
+    line += clock_.dateText();
+    line += " --------------------- ";
+    line += words;
+    line += ' ';
+    // The count (never negative) with at least four digits, zeros in front.
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, rec_.main.MessageCount).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    line.append(length < 4 ? 4 - length : 0, '0');
+    line.append(digits, length);
+    const std::size_t lineEnd = line.size();
+    line += logEnd;
     if (rec_.options.MesgBlocs[0] != 0) {
-        ui_.view.append("\n" + s, kGreen, false);
+        ui_.view.append(std::string_view(line).substr(1, lineEnd - 1), kGreen, false);
     }
     if (rec_.options.MesgBlocs[1] != 0) {
-        log_.LogWrite("\r\n" + s + logEnd);
+        logWrite(line);
     }
 }
 
 void ReceivePipeline::WriteNewMsgBanner() {
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     flushPlain();
     ++rec_.main.MessageCount;
     writeSeparator("NEW MSG", "\r\n");
 }
 
 void ReceivePipeline::WriteEndMsgBanner(bool countIt) {
-    LogFileManager::Batch batch(log_);
+    OutputBatch batch(*this);
     flushPlain();
     if (countIt) {
         ++rec_.main.MessageCount;
@@ -727,7 +742,7 @@ void ReceivePipeline::refreshScanMasks() {
     const auto& k = rec_.keywords.Keywords;
     const int scanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     presentMask_ = inProgressMask_ = fullWordMask_ = 0;
-    scanMask_ = wordStartMask_ = lineStartMask_ = shortMask_ = pairMask_ = 0;
+    scanMask_ = wordStartMask_ = lineStartMask_ = otherModeMask_ = shortMask_ = pairMask_ = 0;
     for (int i = 0; i < kKeywordEntries; ++i) {
         const auto& slot = k[static_cast<std::size_t>(i)];
         int first = -1;
@@ -755,7 +770,11 @@ void ReceivePipeline::refreshScanMasks() {
             if (slot->EntryMode == kModeFullWord) {
                 fullWordMask_ |= bit(i);
             }
-            if (i <= scanLimit && (slot->EntryModeFilter == -1 || slot->EntryModeFilter == rec_.main.CurrentMode)) {
+            const bool inMode = slot->EntryModeFilter == -1 || slot->EntryModeFilter == rec_.main.CurrentMode;
+            if (!inMode) {
+                otherModeMask_ |= bit(i);
+            }
+            if (i <= scanLimit && inMode) {
                 scanMask_ |= bit(i);
             }
             if (slot->EntryIsMessage) {
@@ -806,22 +825,15 @@ bool ReceivePipeline::scan(char cur) {
         candidates |= fullWordMask_;
     }
     candidates &= presentMask_ & limit;
+    // Passed over, whatever their position: the message entries that need a line start and the word-start and
+    // full-word entries away from one, and the entries of another mode.
+    candidates &= ~((rx.AtLineStart ? 0 : lineStartMask_) | (rx.AtWordStart ? 0 : wordStartMask_) | otherModeMask_);
     while (candidates != 0) {
         const int index = __builtin_ctz(candidates);
         candidates &= candidates - 1;
-        rx.ScanIndex = index;
         MarkerEntry& e = *k[static_cast<std::size_t>(index)];
-        if (e.EntryIsMessage) {
-            if (!rx.AtLineStart && e.EntryOpens && rec_.options.MesgBlocs[0] != 2) {
-                continue;
-            }
-        } else if (!rx.AtWordStart && e.EntryMode > 0) {
-            continue;
-        }
-        if (e.EntryModeFilter != -1 && e.EntryModeFilter != rec_.main.CurrentMode) {
-            continue;
-        }
         if (rx.AtWordEnd && rx.WordMatched && e.EntryMode == kModeFullWord) {
+            rx.ScanIndex = index;
             rx.WordMatched = false;
             keywordCompletion(e);
             return true;
@@ -838,6 +850,7 @@ bool ReceivePipeline::scan(char cur) {
             inProgressMask_ |= bit(index);
             continue;
         }
+        rx.ScanIndex = index;
         if (e.EntryIsMessage) {
             messageCompletion(e);
             return true;

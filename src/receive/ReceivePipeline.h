@@ -94,6 +94,37 @@ public:
     void BuildMarkerTable();
 
 private:
+    // The log text written while the pipeline handles something is collected here and handed to the log file
+    // manager in one piece when the outermost batch ends (and so reaches the file in that batch's write).
+    class OutputBatch {
+    public:
+        explicit OutputBatch(ReceivePipeline& pipeline) : pipeline_(pipeline), logBatch_(pipeline.log_) {
+            ++pipeline_.outputDepth_;
+        }
+        ~OutputBatch() {
+            if (--pipeline_.outputDepth_ == 0) {
+                pipeline_.handOverLog();
+            }
+        }
+        OutputBatch(const OutputBatch&) = delete;
+        OutputBatch& operator=(const OutputBatch&) = delete;
+
+    private:
+        ReceivePipeline& pipeline_;
+        LogFileManager::Batch logBatch_;
+    };
+    void logWrite(std::string_view text) {
+        if (log_.IsOpen()) {
+            logText_.append(text);
+        }
+    }
+    void handOverLog() {
+        if (!logText_.empty()) {
+            log_.LogWrite(logText_);
+            logText_.clear();
+        }
+    }
+
     void renderChar(char cur);
     std::size_t plainRunLength(std::string_view text) const;
     void takePlainRun(std::string_view run);
@@ -136,12 +167,14 @@ private:
     std::uint32_t inProgressMask_ = 0;
     std::uint32_t fullWordMask_ = 0;
     std::uint32_t presentMask_ = 0;
-    // For plain runs, per pass: the entries the scan looks at (within ScanLimit and active in the present mode),
-    // the word-start and full-word entries, the message entries that need a line start, the entries shorter
-    // than two characters and those of exactly two, and the entries by their second and their third character.
+    // For plain runs and the scan, per pass: the entries the scan looks at (within ScanLimit and active in the
+    // present mode), the word-start and full-word entries, the message entries that need a line start, the
+    // entries of another mode, the entries shorter than two characters and those of exactly two, and the
+    // entries by their second and their third character.
     std::uint32_t scanMask_ = 0;
     std::uint32_t wordStartMask_ = 0;
     std::uint32_t lineStartMask_ = 0;
+    std::uint32_t otherModeMask_ = 0;
     std::uint32_t shortMask_ = 0;
     std::uint32_t pairMask_ = 0;
     CharIndex secondChars_;
@@ -156,6 +189,9 @@ private:
     std::size_t frameSearchedTo_ = 0;
     std::shared_ptr<bool> versionWarningOpen_ = std::make_shared<bool>(false);
     std::string plainRun_;
+    std::string separator_;
+    std::string logText_;
+    int outputDepth_ = 0;
 };
 
 // Removes every occurrence of c from text.
