@@ -474,26 +474,48 @@ TEST_F(FrameTest, TextHeldForALostAnswerComesOutWithTheTickAfterTwoSeconds) {
     EXPECT_EQ(rig.view.text, "\nNO ANSWER\nNEXT");
 }
 
-// Under a flood the answer comes behind whatever was already on its way: far more than 4 KiB. The collection
-// is searched a chunk at a time, so the answer is also found when a chunk ends inside its "PRN=".
-TEST(FrameBehindBacklog, AnAnswerBehindABacklogIsFoundAndTheBacklogShown) {
+// Under a flood the answer comes behind whatever was already on its way: far more than 4 KiB.
+TEST_F(FrameTest, AnAnswerBehindABacklogIsFoundAndTheBacklogShown) {
+    rig.main.InFrame = true;
     std::string backlog;
     for (int i = 0; i < 1000; ++i) {
         backlog += "BACKLOG LINE " + std::to_string(i) + " OF THE FLOOD\r\n";
     }
     ASSERT_GT(backlog.size(), 4 * 4096u);
     const std::string stream = backlog + Frame(Envelope::Short) + "AFTER\r\n";
+    for (std::size_t at = 0; at < stream.size(); at += 4096) {
+        rig.clock.ms += 100;
+        rig.feed(std::string_view(stream).substr(at, 4096));
+    }
+    rig.feed("Z");
+    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
+    EXPECT_EQ(rig.main.StatusText, "CONNECTED");
+    std::string shown = backlog + "AFTER\r\nZ";
+    RemoveChar(shown, '\n');
+    std::replace(shown.begin(), shown.end(), '\r', '\n');
+    EXPECT_EQ(rig.view.text, "\n" + shown);
+}
+
+// The collection is searched a chunk at a time: the answer is also found when a chunk ends just before, inside
+// or just after its "PRN=".
+TEST(FrameBehindBacklog, FoundWhenAChunkEndsAtItsAnchor) {
+    std::string backlog;
+    for (int i = 0; i < 1000; ++i) {
+        backlog += "BACKLOG LINE " + std::to_string(i) + " OF THE FLOOD\r\n";
+    }
+    const std::string stream = backlog + Frame(Envelope::Short) + "AFTER\r\n";
     const std::size_t prn = stream.find("PRN=");
     std::string shown = backlog + "AFTER\r\nZ";
     RemoveChar(shown, '\n');
     std::replace(shown.begin(), shown.end(), '\r', '\n');
-    // Cuts: 4 KiB chunks only, and 4 KiB chunks up to a cut before, inside and after "PRN=".
-    for (const std::size_t cut : {std::string::npos, prn, prn + 1, prn + 2, prn + 3, prn + 4}) {
+    for (std::size_t cut = prn; cut <= prn + 4; ++cut) {
         SCOPED_TRACE(cut);
         Rig rig;
         rig.main.InFrame = true;
+        // 4 KiB chunks up to the cut, then on from it.
         for (std::size_t at = 0; at < stream.size();) {
-            const std::size_t end = std::min({at + 4096, cut > at ? cut : stream.size(), stream.size()});
+            const std::size_t end = std::min({at + 4096, at < cut ? cut : stream.size(), stream.size()});
             rig.clock.ms += 100;
             rig.feed(std::string_view(stream).substr(at, end - at));
             at = end;
