@@ -12,6 +12,7 @@
 #include "settings/Options.h"
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
+#include "support/Files.h"
 
 namespace q7400 {
 namespace {
@@ -307,8 +308,7 @@ TEST_F(OptionsLogicTest, OkThroughTheSettingsStoreAndTheNextOpening) {
     EXPECT_EQ(ReadRegValue(kAppKey, "", "Keyword1", ""), "GALE");
     EXPECT_EQ(ReadRegValue(kAppKey, "", "Keymode1", std::int32_t{-5}), 1);
     // The pairs after the list are stored empty (an empty string reads back as missing).
-    std::ifstream in(temp.storeFile(), std::ios::binary);
-    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string file = test::ReadFile(temp.storeFile());
     for (const char* line : {"\"Keyword2\"=\"\"", "\"Keymode2\"=dword:00000000", "\"Keyword9\"=\"\""}) {
         EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
     }

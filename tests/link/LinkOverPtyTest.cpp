@@ -27,6 +27,7 @@
 #include "log/LogFileManager.h"
 #include "receive/FrameBuilder.h"
 #include "receive/ReceivePipeline.h"
+#include "support/Files.h"
 
 extern char** environ;
 
@@ -310,10 +311,7 @@ TEST_F(LinkWithSimulator, AnswerBehindALineEndOnAPtyIsDecodedAndHeldTextGoesBefo
     qtPort.setEventSink(&realLink);
     chooser.path = config.dir() + "/rx.log";
     log.LogOpen(false);
-    auto logText = [&] {
-        std::ifstream in(*chooser.path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    };
+    auto logText = [&] { return test::ReadFile(*chooser.path); };
     ASSERT_TRUE(realLink.OpenPort());  // "e", then "h": the answer is awaited
     ASSERT_TRUE(main.InFrame);
     // The request went out while "IN FLIGHT" CR LF was on its way; the V7 answer follows the line end.

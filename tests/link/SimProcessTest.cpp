@@ -20,19 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using q7400::test::ReadFile;
 
 constexpr std::size_t kBody = 159;
-
-std::string ReadFileText(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs the simulator in its own temporary configuration folder and talks to it through the published port.
 class SimProcess {
@@ -65,7 +61,7 @@ public:
             ::_exit(127);
         }
         ASSERT_TRUE(WaitFor([&] { return fs::exists(ready); }, 10)) << "the simulator did not get ready";
-        device_ = ReadFileText(ready);
+        device_ = ReadFile(ready);
         while (!device_.empty() && device_.back() == '\n') {
             device_.pop_back();
         }
@@ -264,7 +260,7 @@ TEST_F(SimProcessTest, ValueCommandsSetMarkShiftSpeedAndTheRxLogRecordsEachByteW
     // before it began, however late it read them: their stamps and that of "c" are then 100 ms apart at least.
     ASSERT_TRUE(SimProcess::WaitFor(
         [&] {
-            const std::string log = ReadFileText(sim_->rxLog());
+            const std::string log = ReadFile(sim_->rxLog());
             return std::count(log.begin(), log.end(), '\n') >= 5;
         },
         5));
@@ -288,7 +284,7 @@ TEST_F(SimProcessTest, ValueCommandsSetMarkShiftSpeedAndTheRxLogRecordsEachByteW
     ASSERT_TRUE(SimProcess::WaitFor(
         [&] {
             lines.clear();
-            std::istringstream in(ReadFileText(sim_->rxLog()));
+            std::istringstream in(ReadFile(sim_->rxLog()));
             double t = 0;
             std::string b;
             while (in >> t >> b) {
@@ -499,7 +495,7 @@ TEST_F(SimProcessTest, LiveLinkIsKeptAndStaleLinkIsReplaced) {
     const std::string env = "XDG_CONFIG_HOME=" + (dir_ / "config").string() + " ";
     const int rc = std::system((env + cmd).c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 1);
-    EXPECT_NE(ReadFileText(dir_ / "err").find("COM2 is already published"), std::string::npos);
+    EXPECT_NE(ReadFile(dir_ / "err").find("COM2 is already published"), std::string::npos);
     EXPECT_EQ(fs::read_symlink(ports / "COM2"), "/dev/null");
 
     sim_->Start({"--no-traffic", "--port-name", "COM5"});
@@ -509,7 +505,7 @@ TEST_F(SimProcessTest, LiveLinkIsKeptAndStaleLinkIsReplaced) {
     const std::string print = env + Q7400_SIM_EXE + " --no-traffic --port-name COM6 --duration 0.2 --print-device >" +
                               (dir_ / "out").string() + " 2>/dev/null";
     ASSERT_EQ(std::system(print.c_str()), 0);
-    const std::string out = ReadFileText(dir_ / "out");
+    const std::string out = ReadFile(dir_ / "out");
     EXPECT_EQ(out.rfind("/dev/pts/", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
 }

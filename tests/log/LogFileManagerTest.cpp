@@ -47,7 +47,7 @@ TEST_F(LogTest, InteractiveOpenCreatesTheFileAndShowsItInTheCaption) {
     EXPECT_EQ(controls.editEnabled, true);
     EXPECT_EQ(fs::current_path(), ws.dir);  // the chooser does not move the current directory
     log.LogWrite(std::string("A\r\n\xe9\x00Z", 6));
-    EXPECT_EQ(readFile(path), std::string("A\r\n\xe9\x00Z", 6));  // raw bytes, at once outside a batch
+    EXPECT_EQ(ReadFile(path), std::string("A\r\n\xe9\x00Z", 6));  // raw bytes, at once outside a batch
 }
 
 TEST_F(LogTest, CaptionAndInitialFolderFollowTheCurrentDirectory) {
@@ -112,7 +112,7 @@ TEST_F(LogTest, ExistingFileAnswers) {
         EXPECT_EQ(shell.boxes[0].buttons, MsgButtons::YesNoCancel);
         log.LogWrite("NEW");
         log.LogClose();
-        EXPECT_EQ(readFile(path), c.content);
+        EXPECT_EQ(ReadFile(path), c.content);
     }
 }
 
@@ -155,7 +155,7 @@ TEST_F(LogTest, AutomaticLogGoesIntoDataAndAppendsWithinTheSameMinute) {
     log.LogClose();
     EXPECT_TRUE(shell.boxes.empty());
     EXPECT_TRUE(chooser.requests.empty());
-    EXPECT_EQ(readFile(ws.dir / "Data" / "Q7400-261207-0905.log"), "FIRST\r\nSECOND");
+    EXPECT_EQ(ReadFile(ws.dir / "Data" / "Q7400-261207-0905.log"), "FIRST\r\nSECOND");
 }
 
 TEST_F(LogTest, EditOpensTheLogInTheEditorAndSaysWhenItCannot) {
@@ -195,7 +195,7 @@ TEST_F(LogTest, OneWritePerBatch) {
         EXPECT_EQ(w.calls, 0);
     }
     EXPECT_EQ(w.calls, 1);
-    EXPECT_EQ(readFile(ws.dir / main.LogPath), std::string(100, 'x'));
+    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), std::string(100, 'x'));
 }
 
 TEST_F(LogTest, FailingWritesAskOncePerEpisodeAndKeepTheText) {
@@ -216,7 +216,7 @@ TEST_F(LogTest, FailingWritesAskOncePerEpisodeAndKeepTheText) {
     EXPECT_EQ(log.UnwrittenBytes(), std::string("LOST? NO NEVER ").size());
     w.failWith = 0;
     log.LogWrite("BACK");
-    EXPECT_EQ(readFile(file), "OK1 LOST? NO NEVER BACK");
+    EXPECT_EQ(ReadFile(file), "OK1 LOST? NO NEVER BACK");
     EXPECT_EQ(log.UnwrittenBytes(), 0u);
     // A new episode asks again; Retry tries at once and succeeds once the medium is back.
     w.failWith = EIO;
@@ -226,7 +226,7 @@ TEST_F(LogTest, FailingWritesAskOncePerEpisodeAndKeepTheText) {
     w.failWith = 0;
     shell.answers = {};
     log.LogWrite("DONE");
-    EXPECT_EQ(readFile(file), "OK1 LOST? NO NEVER BACKE2 DONE");
+    EXPECT_EQ(ReadFile(file), "OK1 LOST? NO NEVER BACKE2 DONE");
     EXPECT_EQ(shell.boxes.size(), 3u);
 }
 
@@ -247,7 +247,7 @@ TEST_F(LogTest, RetryWritesAtOnce) {
     log.LogWrite("TEXT");
     EXPECT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(w.calls, 2);
-    EXPECT_EQ(readFile(ws.dir / main.LogPath), "TEXT");
+    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), "TEXT");
 }
 
 TEST_F(LogTest, UnwrittenTextIsBounded) {
@@ -274,7 +274,7 @@ TEST_F(LogTest, LongTextIsWrittenWholeWhileTheLogWorks) {
         log.LogWrite(text);
         log.LogWrite("END");
     }
-    EXPECT_EQ(readFile(ws.dir / main.LogPath), text + "END");
+    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), text + "END");
     EXPECT_TRUE(shell.boxes.empty());
 }
 

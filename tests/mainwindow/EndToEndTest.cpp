@@ -20,24 +20,19 @@
 #include <vector>
 
 #include "settings/TempStore.h"
+#include "support/Files.h"
 #include "support/Shell.h"
 
 namespace q7400 {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFile;
 using test::Shell;
 using namespace std::chrono_literals;
 
 const fs::path kTerminal = fs::path(Q7400_BINARY_DIR) / "src/app/q7400";
 const fs::path kSimulator = fs::path(Q7400_BINARY_DIR) / "tools/sim/q7400-sim";
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A child process of the test, ended (by its id) when the object goes.
 class Child {
@@ -226,17 +221,24 @@ protected:
         options.insert(options.end(), {"--ready-file", ready.string()});
         auto sim = std::make_unique<Child>(options, store.dir(), store.dir() / "sim.out");
         if (!WaitFor([&] { return fs::exists(ready) && fs::file_size(ready) > 0; }, 10s)) {
-            ADD_FAILURE() << "the simulator did not start: " << Slurp(store.dir() / "sim.out");
+            ADD_FAILURE() << "the simulator did not start: " << ReadFile(store.dir() / "sim.out");
             return nullptr;
         }
         return sim;
+    }
+    // Ends the terminal as a session end would (SIGTERM), which must end it cleanly, and then the simulator.
+    void endTerminalAndSimulator(Child& q, Child& sim) {
+        q.terminate();
+        EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << ReadFile(store.dir() / "q7400.out");
+        sim.terminate();
+        sim.wait(10s);
     }
     // The text of the automatic log in the terminal's Data folder ("" while there is none).
     std::string automaticLog() const {
         const fs::path data = store.dir() / "work" / "Data";
         if (fs::exists(data)) {
             for (const auto& e : fs::directory_iterator(data)) {
-                return Slurp(e.path());
+                return ReadFile(e.path());
             }
         }
         return {};
@@ -260,13 +262,13 @@ TEST_F(EndToEndTest, TrafficAndStatusFramesReachTheViewAndTheLog) {
 
     Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
     CloseBoxesUntilMainWindow(q, 20s);
-    ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
+    ASSERT_TRUE(q.running()) << ReadFile(store.dir() / "q7400.out");
     ASSERT_TRUE(WaitFor([&] { return automaticLog().find("END MSG 0002") != std::string::npos; }, 60s))
         << automaticLog();
     screenshot("demo-running.png");
 
     q.terminate();
-    ASSERT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
+    ASSERT_EQ(q.wait(20s), std::optional<int>(0)) << ReadFile(store.dir() / "q7400.out");
     const std::string log = automaticLog();
     // The first status frame writes the START banner with the decoded mode and speed.
     EXPECT_NE(log.find(" ===================== START (BAUDOT"), std::string::npos) << log;
@@ -282,11 +284,11 @@ TEST_F(EndToEndTest, TrafficAndStatusFramesReachTheViewAndTheLog) {
     }
     EXPECT_GT(stamped, 10);
     // The decoder was greeted, then asked for its status.
-    const std::string rx = Slurp(rxlog);
+    const std::string rx = ReadFile(rxlog);
     EXPECT_NE(rx.find(" e"), std::string::npos) << rx;
     EXPECT_LT(rx.find(" e"), rx.find(" h")) << rx;
     // The normal shut-down stored the window.
-    const std::string stored = Slurp(store.storeFile());
+    const std::string stored = ReadFile(store.storeFile());
     EXPECT_NE(stored.find("\"X\"=dword:"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"LookWords\"=dword:ffffffff"), std::string::npos) << stored;
     sim->terminate();
@@ -307,7 +309,7 @@ TEST_F(EndToEndTest, PauseKeysAndDoubleClicksWhileTextFlowsLeaveTheProgramRunnin
     ASSERT_NE(sim, nullptr);
     Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
     CloseBoxesUntilMainWindow(q, 20s);
-    ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
+    ASSERT_TRUE(q.running()) << ReadFile(store.dir() / "q7400.out");
     const std::string main = MainWindowOf(q.pid());
     ASSERT_FALSE(main.empty());
     auto logSize = [&] { return automaticLog().size(); };
@@ -338,7 +340,7 @@ TEST_F(EndToEndTest, PauseKeysAndDoubleClicksWhileTextFlowsLeaveTheProgramRunnin
                 std::this_thread::sleep_for(150ms);
             }
             std::this_thread::sleep_for(300ms);
-            ASSERT_TRUE(q.running()) << name << "\n" << Slurp(store.dir() / "q7400.out");
+            ASSERT_TRUE(q.running()) << name << "\n" << ReadFile(store.dir() / "q7400.out");
         }
     }
     screenshot("pause-keys.png");
@@ -346,10 +348,7 @@ TEST_F(EndToEndTest, PauseKeysAndDoubleClicksWhileTextFlowsLeaveTheProgramRunnin
     EXPECT_TRUE(WaitFor([&] { return logSize() > before; }, 10s)) << "the text goes on reaching the log";
     EXPECT_TRUE(q.running());
 
-    q.terminate();
-    EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
-    sim->terminate();
-    sim->wait(10s);
+    endTerminalAndSimulator(q, *sim);
 }
 
 TEST_F(EndToEndTest, CleanDeletesTheStore) {
@@ -377,7 +376,7 @@ TEST_F(EndToEndTest, TerminationWhileABoxWaitsEndsTheProgram) {
     q.terminate();
     EXPECT_EQ(q.wait(10s), std::optional<int>(0));
     // The usage end stores nothing, and the signal does not change that.
-    EXPECT_EQ(Slurp(store.storeFile()).find("\"W\"="), std::string::npos);
+    EXPECT_EQ(ReadFile(store.storeFile()).find("\"W\"="), std::string::npos);
 }
 
 TEST_F(EndToEndTest, FailedPortIsReportedAndTheWindowStillStored) {
@@ -389,7 +388,7 @@ TEST_F(EndToEndTest, FailedPortIsReportedAndTheWindowStillStored) {
     const int boxes = CloseBoxesUntilMainWindow(q, 30s);
     ASSERT_EQ(q.wait(20s), std::optional<int>(0));
     EXPECT_GE(boxes, 1);
-    const std::string stored = Slurp(store.storeFile());
+    const std::string stored = ReadFile(store.storeFile());
     for (const char* name : {"\"X\"=dword:", "\"Y\"=dword:", "\"W\"=dword:", "\"H\"=dword:"}) {
         EXPECT_NE(stored.find(name), std::string::npos) << name << "\n" << stored;
     }
@@ -416,7 +415,7 @@ TEST_F(EndToEndTest, VersionWarningStandsAloneWhileTextKeepsReachingTheLog) {
         }
         return n;
     };
-    ASSERT_TRUE(WaitFor([&] { return warnings() > 0; }, 30s)) << Slurp(store.dir() / "q7400.out");
+    ASSERT_TRUE(WaitFor([&] { return warnings() > 0; }, 30s)) << ReadFile(store.dir() / "q7400.out");
     auto messagesEnded = [&] {
         const std::string log = automaticLog();
         int n = 0;
@@ -431,10 +430,7 @@ TEST_F(EndToEndTest, VersionWarningStandsAloneWhileTextKeepsReachingTheLog) {
     screenshot("prom-warning-standing.png");
     EXPECT_EQ(warnings(), 1);
     EXPECT_TRUE(q.running());
-    q.terminate();
-    EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
-    sim->terminate();
-    sim->wait(10s);
+    endTerminalAndSimulator(q, *sim);
 }
 
 // The first run of a new user: nothing stored, the serial settings dialog opens; the simulator's port is
@@ -454,12 +450,12 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     Child q(terminalArgs({"--log", log.string()}), store.dir() / "work", store.dir() / "q7400.out");
     std::string dialog;
     ASSERT_TRUE(WaitFor([&] { return !(dialog = WindowNamed(q.pid(), "CommPort Properties")).empty(); }, 30s))
-        << Slurp(store.dir() / "q7400.out");
+        << ReadFile(store.dir() / "q7400.out");
     screenshot("serial-dialog.png");
     Shell("xdotool windowfocus --sync " + dialog + " key End Return");
     const fs::path storeFile = store.storeFile();
-    ASSERT_TRUE(WaitFor([&] { return Slurp(storeFile).find("\"Handshaking\"=") != std::string::npos; }, 20s));
-    std::string stored = Slurp(storeFile);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(storeFile).find("\"Handshaking\"=") != std::string::npos; }, 20s));
+    std::string stored = ReadFile(storeFile);
     EXPECT_NE(stored.find("\"Settings\"=\"4800,n,8,1\""), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"CommPort\"=dword:00000008"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"Handshaking\"=dword:00000000"), std::string::npos) << stored;
@@ -467,7 +463,7 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     // The port stays closed until the red lamp is clicked (a 16-pixel lamp at the toolbar's left end).
     std::string main;
     ASSERT_TRUE(WaitFor([&] { return !(main = WindowNamed(q.pid(), "Terminal")).empty(); }, 20s));
-    EXPECT_EQ(Slurp(rxlog).find(" e"), std::string::npos) << "opened before the lamp was clicked";
+    EXPECT_EQ(ReadFile(rxlog).find(" e"), std::string::npos) << "opened before the lamp was clicked";
     const std::string g = Shell("xdotool getwindowgeometry --shell " + main);
     const double width = std::atof(g.c_str() + g.find("WIDTH=") + 6);
     const double height = std::atof(g.c_str() + g.find("HEIGHT=") + 7);
@@ -476,8 +472,8 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     const int x = static_cast<int>(180 * perTwip) + 1;
     const int y = menuBar + static_cast<int>(285 * perTwip);
     Shell("xdotool mousemove --window " + main + " " + std::to_string(x) + " " + std::to_string(y) + " click 1");
-    ASSERT_TRUE(WaitFor([&] { return Slurp(log).find("NNNN") != std::string::npos; }, 60s)) << Slurp(log);
-    EXPECT_NE(Slurp(log).find(" ===================== START"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("NNNN") != std::string::npos; }, 60s)) << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find(" ===================== START"), std::string::npos);
     screenshot("first-run-connected.png");
 
     // The menu is given time to open before its entry's key; keys that reach the window while it waits
@@ -491,8 +487,8 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     ASSERT_FALSE(memories.empty());
     screenshot("memories-dialog.png");
     Shell("xdotool windowfocus --sync " + memories + " key Return");
-    ASSERT_TRUE(WaitFor([&] { return Slurp(storeFile).find("\"Mem15_Cmt\"=\"UNDEF\"") != std::string::npos; }, 20s));
-    stored = Slurp(storeFile);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(storeFile).find("\"Mem15_Cmt\"=\"UNDEF\"") != std::string::npos; }, 20s));
+    stored = ReadFile(storeFile);
     for (int n = 0; n < 16; ++n) {
         const std::string m = "\"Mem" + std::to_string(n);
         EXPECT_NE(stored.find(m + "_Mod\"=dword:00000001"), std::string::npos) << n;
@@ -501,7 +497,7 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
 
     // Memory 1 (BAUDOT, 50, 100, 2125): mark, shift and speed as four digits each, then a status request.
     auto commands = [&] {
-        std::istringstream in(Slurp(rxlog));
+        std::istringstream in(ReadFile(rxlog));
         std::string sent;
         for (std::string time, c; in >> time >> c;) {
             sent += c;
@@ -512,10 +508,7 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     Shell("xdotool windowfocus --sync " + main + " key alt+1");
     EXPECT_TRUE(WaitFor([&] { return commands().find("a2125c0100d0050h") != std::string::npos; }, 20s)) << commands();
 
-    q.terminate();
-    EXPECT_EQ(q.wait(20s), std::optional<int>(0)) << Slurp(store.dir() / "q7400.out");
-    sim->terminate();
-    sim->wait(10s);
+    endTerminalAndSimulator(q, *sim);
 }
 
 }  // namespace
@@ -560,7 +553,7 @@ TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
     ASSERT_NE(sim, nullptr);
     Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
     CloseBoxesUntilMainWindow(q, 20s);
-    ASSERT_TRUE(q.running()) << Slurp(store.dir() / "q7400.out");
+    ASSERT_TRUE(q.running()) << ReadFile(store.dir() / "q7400.out");
     const std::string main = MainWindowOf(q.pid());
     ASSERT_FALSE(main.empty());
     std::this_thread::sleep_for(2s);
@@ -580,7 +573,7 @@ TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
     // The screen's "Line Timestamp" has the focus; then the keyword frame's access key leads to the first box.
     Shell("xdotool key space; xdotool key alt+k; sleep 0.2; xdotool type storm; xdotool key Return");
     ASSERT_TRUE(WaitFor([&] { return WindowNamed(q.pid(), "Options").empty(); }, 10s));
-    const std::string stored = Slurp(store.storeFile());
+    const std::string stored = ReadFile(store.storeFile());
     EXPECT_NE(stored.find("\"STimeStamp\"=dword:00000001"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"Keyword0\"=\"STORM\""), std::string::npos) << stored;
     EXPECT_TRUE(WaitFor([&] { return ColourPixels(main, "#00FFFF") > 20; }, 15s));
@@ -596,20 +589,17 @@ TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
           " click 1");
     EXPECT_TRUE(WaitFor(
         [&] {
-            const std::string p = Slurp(printout);
+            const std::string p = ReadFile(printout);
             return p.find("STORM WARNING FOR AREA 5\r\n") != std::string::npos;
         },
         15s))
-        << Slurp(printout);
-    const std::string printed = Slurp(printout);
+        << ReadFile(printout);
+    const std::string printed = ReadFile(printout);
     EXPECT_EQ(printed.rfind("\r\n", 0), 0u) << printed;  // the header's opening CR LF
     EXPECT_NE(printed.find(" - Q7400 V5 Terminal"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("\r\r"), std::string::npos);  // every CR with its LF
 
-    q.terminate();
-    EXPECT_EQ(q.wait(20s), std::optional<int>(0));
-    sim->terminate();
-    sim->wait(10s);
+    endTerminalAndSimulator(q, *sim);
 }
 
 }  // namespace

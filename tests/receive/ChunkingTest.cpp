@@ -41,11 +41,11 @@ Output run(const std::string& text, const std::vector<std::size_t>& cuts, const 
         pipeline.Process(std::string_view(text).substr(from));
         EXPECT_TRUE(p.shell.boxes.empty());
     }
-    return {p.view.styled(), readFile(logPath)};
+    return {p.view.styled(), ReadFile(logPath)};
 }
 
 std::string fixture(const char* name, std::size_t limit) {
-    std::string text = readFile(std::filesystem::path(Q7400_TEST_DATA_DIR) / "synop" / name);
+    std::string text = ReadFile(std::filesystem::path(Q7400_TEST_DATA_DIR) / "synop" / name);
     EXPECT_FALSE(text.empty()) << name;
     EXPECT_EQ(text.find('\x01'), std::string::npos) << name << " holds an SOH";
     // Long files: from their first message on.

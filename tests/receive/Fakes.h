@@ -28,6 +28,7 @@
 #include "settings/Common.h"
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
+#include "support/Files.h"
 
 namespace q7400::test {
 
@@ -239,13 +240,6 @@ public:
     const std::filesystem::path dir{store_.dir()};
 };
 
-inline std::string readFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The run-time records a pipeline works on and one recording fake of each interface it draws on.
 struct PipelineParts {
     ReceiveRecords records() { return {options, main, rx, tables, keywords}; }
@@ -282,7 +276,7 @@ struct Rig : PipelineParts {
         pipeline.RenderText(empty, true);
     }
     // The log file's bytes as they are on disk now.
-    std::string logText() const { return readFile(ws.dir / "rx.log"); }
+    std::string logText() const { return ReadFile(ws.dir / "rx.log"); }
     void feed(std::string_view s) { pipeline.Process(s); }
 
     TempWorkspace ws;

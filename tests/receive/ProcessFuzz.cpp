@@ -15,6 +15,7 @@
 
 #include "receive/QuietFakes.h"
 #include "receive/ReceivePipeline.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -150,8 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pipeline.Process(".\r\n.");
         log.LogClose();
     }
-    std::ifstream f(logPath, std::ios::binary);
-    const std::string logText((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string logText = ReadFile(logPath);
     logLower = lowerCount(logText);
     if (q.link.frames == 0) {
         if (view.lower != expectedLower || logLower != expectedLower) {

@@ -34,6 +34,7 @@
 #include "link/LinkFakes.h"
 #include "peripherals/forward/X11WindowList.h"
 #include "settings/TempStore.h"
+#include "support/Files.h"
 #include "support/MissingSynop.h"
 #include "support/Shell.h"
 
@@ -100,16 +101,6 @@ private:
     pid_t pid_ = -1;
 };
 
-std::optional<std::string> Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The X server of the test run and, when asked, openbox on it; DISPLAY names it.
 struct Desktop {
     Process xvfb;
@@ -156,7 +147,7 @@ struct Desktop {
 struct Target {
     Process process;
     fs::path file;
-    std::string field() const { return Slurp(file).value_or("(no file)"); }
+    std::string field() const { return fs::exists(file) ? test::ReadFile(file) : "(no file)"; }
 };
 
 class ForwardX11Test : public ::testing::Test {
@@ -187,7 +178,7 @@ protected:
     Target& startTarget(const std::string& caption) {
         const fs::path file = store.dir() / ("target" + std::to_string(targets.size()));
         targets.push_back(Target{Process({kTarget.string(), caption, file.string()}), file});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return targetWindow(caption).has_value() && Slurp(file); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return targetWindow(caption).has_value() && fs::exists(file); }, 10000))
             << caption;
         return targets.back();
     }

@@ -18,6 +18,7 @@
 #include "peripherals/printer/LinuxPrinter.h"
 #include "settings/TempStore.h"
 #include "support/AsNobody.h"
+#include "support/Files.h"
 
 namespace q7400 {
 namespace {
@@ -30,10 +31,6 @@ protected:
     void link(const std::string& name, const fs::path& target) {
         fs::remove(PortsFolder() + "/" + name);
         fs::create_symlink(target, PortsFolder() + "/" + name);
-    }
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     std::string statusText(int port, int& id) { return PrinterStatusText(port, printer, id); }
 
@@ -121,14 +118,14 @@ TEST_F(LinuxPrinterTest, FileMappedPortIsAlwaysReadyAndAppends) {
     p.PrintPanelClick();
     EXPECT_TRUE(main.PrintOn);
     EXPECT_TRUE(p.printText(1, "ZCZC EA41\r"));
-    EXPECT_EQ(Slurp(file), "EARLIER\r\n\r\nSat 12 Dec 2026 14:05:32 - Q7400\r\nZCZC EA41\r\n");
+    EXPECT_EQ(test::ReadFile(file), "EARLIER\r\n\r\nSat 12 Dec 2026 14:05:32 - Q7400\r\nZCZC EA41\r\n");
     EXPECT_FALSE(timer.enabled);
 
     // A link to a file not yet made outside /dev prints to a new file.
     const fs::path fresh = store.dir() / "new-printout.txt";
     link("LPT2", fresh);
     EXPECT_TRUE(p.printText(2, "NEW\r"));
-    EXPECT_EQ(Slurp(fresh), "NEW\r\n");
+    EXPECT_EQ(test::ReadFile(fresh), "NEW\r\n");
 }
 
 TEST_F(LinuxPrinterTest, FifoMappedPortFeedsItsReader) {

@@ -6,16 +6,10 @@
 #include <sstream>
 
 #include "peripherals/synop/SynopTestUtil.h"
+#include "support/Files.h"
 
 namespace q7400::synop::test {
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::vector<std::string> jsonLines(const std::string& text, std::size_t chunk) {
     std::vector<std::string> out;
@@ -28,7 +22,7 @@ std::vector<std::string> jsonLines(const std::string& text, std::size_t chunk) {
 }
 
 TEST(SynopStream, ChunkSizeDoesNotChangeWhatIsFound) {
-    const std::string text = readFile(std::string(Q7400_TEST_DATA_DIR) + "/synop/bulletins.txt");
+    const std::string text = q7400::test::ReadFile(std::string(Q7400_TEST_DATA_DIR) + "/synop/bulletins.txt");
     ASSERT_GT(text.size(), 10000u);
     const auto whole = jsonLines(text, text.size());
     EXPECT_GT(whole.size(), 400u);
