@@ -486,8 +486,51 @@ std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
         (inProgressMask_ & scanMask_) != 0) {
         return 0;
     }
-    bool atWordStart = rx.AtWordStart || prev == ' ';
-    bool atLineStart = rx.AtLineStart;
+    // The text before the first place where a run could end is taken up to its last character that surely goes
+    // out (a space, mostly) without following the entries character by character; the step by step search
+    // starts behind it and ends a little past that place.
+    const std::size_t end = firstPossibleRunEnd(text);
+    const std::size_t skip = surelyPlainPrefix(text, end);
+    const bool atWordStart = skip > 0 ? text[skip - 1] == ' ' : rx.AtWordStart || prev == ' ';
+    const bool atLineStart = skip > 0 ? false : rx.AtLineStart;
+    const std::size_t window = std::min(text.size(), end + 3) - skip;
+    return skip + plainRunStepwise(text.substr(skip, window), atWordStart, atLineStart);
+}
+
+// Where a plain run could end at the earliest: at a CR, at the character of a one-character entry, or where the
+// first three characters of an entry (both of a two-character one) begin. Whatever the word and line starts and
+// whatever is held, no entry gets past its third character or completes before that place, so every character
+// before it that goes out goes out as plain text. Each place is tested on its own, with no state carried from
+// one character to the next; the last two characters, whose followers have not come yet, are not tested.
+std::size_t ReceivePipeline::firstPossibleRunEnd(std::string_view text) const {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        const std::uint32_t first = firstChars_.entries[s[i]] & scanMask_;
+        const std::uint32_t threeFirst = secondChars_.entries[s[i + 1]] & (thirdChars_.entries[s[i + 2]] | pairMask_);
+        if ((first & (threeFirst | shortMask_)) != 0 || s[i] == static_cast<unsigned char>(kCr)) {
+            return i;
+        }
+    }
+    return n < 2 ? 0 : n - 2;
+}
+
+// The length of the text up to its last character before end that goes out whatever came before it: one that
+// begins no entry and cannot continue one begun on the character before it. The renderer is idle behind it.
+std::size_t ReceivePipeline::surelyPlainPrefix(std::string_view text, std::size_t end) const {
+    for (std::size_t q = end; q > 0; --q) {
+        const auto cur = static_cast<unsigned char>(text[q - 1]);
+        const std::uint32_t before = q > 1 ? firstChars_.entries[static_cast<unsigned char>(text[q - 2])] : 0;
+        if (((firstChars_.entries[cur] | (before & secondChars_.entries[cur])) & scanMask_) == 0) {
+            return q;
+        }
+    }
+    return 0;
+}
+
+// The plain run at the front of text, followed character by character from an idle renderer with the given word
+// and line starts.
+std::size_t ReceivePipeline::plainRunStepwise(std::string_view text, bool atWordStart, bool atLineStart) const {
     std::uint32_t started = 0;     // entries that matched their first character on the character before
     std::uint32_t matchedTwo = 0;  // entries that matched their second character on the character before
     std::size_t plain = 0;         // characters known to go out as plain text

@@ -127,6 +127,9 @@ private:
 
     void renderChar(char cur);
     std::size_t plainRunLength(std::string_view text) const;
+    std::size_t firstPossibleRunEnd(std::string_view text) const;
+    std::size_t surelyPlainPrefix(std::string_view text, std::size_t end) const;
+    std::size_t plainRunStepwise(std::string_view text, bool atWordStart, bool atLineStart) const;
     void takePlainRun(std::string_view run);
     // Ordinary text of consecutive characters is collected and written as one piece before any other output.
     void flushPlain();
