@@ -502,7 +502,7 @@ std::size_t ReceivePipeline::plainRunLength(std::string_view text) const {
 // whatever is held, no entry gets past its third character or completes before that place, so every character
 // before it that goes out goes out as plain text. Each place is tested on its own, with no state carried from
 // one character to the next; the last two characters, whose followers have not come yet, are not tested.
-std::size_t ReceivePipeline::firstPossibleRunEnd(std::string_view text) const {
+inline std::size_t ReceivePipeline::firstPossibleRunEnd(std::string_view text) const {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i + 2 < n; ++i) {
@@ -517,7 +517,7 @@ std::size_t ReceivePipeline::firstPossibleRunEnd(std::string_view text) const {
 
 // The length of the text up to its last character before end that goes out whatever came before it: one that
 // begins no entry and cannot continue one begun on the character before it. The renderer is idle behind it.
-std::size_t ReceivePipeline::surelyPlainPrefix(std::string_view text, std::size_t end) const {
+inline std::size_t ReceivePipeline::surelyPlainPrefix(std::string_view text, std::size_t end) const {
     for (std::size_t q = end; q > 0; --q) {
         const auto cur = static_cast<unsigned char>(text[q - 1]);
         const std::uint32_t before = q > 1 ? firstChars_.entries[static_cast<unsigned char>(text[q - 2])] : 0;
@@ -530,7 +530,7 @@ std::size_t ReceivePipeline::surelyPlainPrefix(std::string_view text, std::size_
 
 // The plain run at the front of text, followed character by character from an idle renderer with the given word
 // and line starts.
-std::size_t ReceivePipeline::plainRunStepwise(std::string_view text, bool atWordStart, bool atLineStart) const {
+inline std::size_t ReceivePipeline::plainRunStepwise(std::string_view text, bool atWordStart, bool atLineStart) const {
     std::uint32_t started = 0;     // entries that matched their first character on the character before
     std::uint32_t matchedTwo = 0;  // entries that matched their second character on the character before
     std::size_t plain = 0;         // characters known to go out as plain text
