@@ -856,7 +856,7 @@ void ReceivePipeline::CharIndex::set(int entry, int byte) {
     old = byte;
 }
 
-bool ReceivePipeline::scan(char cur) {
+inline bool ReceivePipeline::scan(char cur) {
     RxState& rx = rec_.rx;
     auto& k = rec_.keywords.Keywords;
     // An entry waiting at its first character whose first character is not cur changes nothing; unless a word
