@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 
 #include "settings/Options.h"
 #include "settings/Registry.h"
@@ -51,6 +51,25 @@ void RemoveChar(std::string& text, char c) {
     text.resize(out);
 }
 
+std::size_t FindControl(std::string_view text, std::size_t from) {
+    // Eight characters at a time: in a word w, (w - 0x2020...) & ~w & 0x8080... has a bit set exactly when one of
+    // its bytes is below 0x20 (a byte from 0x80 up has its top bit set in w, so not in ~w); the word is then
+    // searched one byte at a time. Received text is mostly printable, with a line end every line.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::size_t at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + at, sizeof w);
+        if (((w - kOnes * 0x20) & ~w & kOnes * 0x80) != 0) {
+            break;
+        }
+    }
+    while (at < text.size() && static_cast<unsigned char>(text[at]) >= 0x20) {
+        ++at;
+    }
+    return at;
+}
+
 ReceivePipeline::ReceivePipeline(ReceiveRecords records, ReceiveUi ui, const Clock& clock, LinkEvents& link,
                                  LogFileManager& log)
     : rec_(records), ui_(ui), clock_(clock), link_(link), log_(log) {}
@@ -74,7 +93,10 @@ void ReceivePipeline::appendConverted(unsigned char c, std::string& out) {
             codeLen = 3;
         }
     } else if (c < 32 && c != 10 && c != 13) {
-        codeLen = static_cast<std::size_t>(std::snprintf(code, sizeof code, "<%u>", static_cast<unsigned>(c)));
+        code[0] = '<';
+        char* const end = std::to_chars(code + 1, code + sizeof code - 1, static_cast<unsigned>(c)).ptr;
+        *end = '>';
+        codeLen = static_cast<std::size_t>(end + 1 - code);
     } else {
         single = static_cast<char>(c);
         isSingle = true;
@@ -141,12 +163,10 @@ std::string ReceivePipeline::ConvertChar(unsigned char c) {
 void ReceivePipeline::convertInto(std::string_view raw, std::string& display) {
     // Outside a line end a run of characters from space up passes unchanged and is copied whole; a control
     // character, and every character while a line end is open, goes through ConvertChar's rules one by one.
-    auto isControl = [](char ch) { return static_cast<unsigned char>(ch) < 32; };
     std::size_t at = 0;
     while (at < raw.size()) {
         if (rec_.main.CrLfState == 0) {
-            const auto end = std::find_if(raw.begin() + static_cast<std::ptrdiff_t>(at), raw.end(), isControl);
-            const auto stop = static_cast<std::size_t>(end - raw.begin());
+            const std::size_t stop = FindControl(raw, at);
             display.append(raw.substr(at, stop - at));
             at = stop;
             if (at == raw.size()) {

@@ -199,5 +199,7 @@ private:
 
 // Removes every occurrence of c from text.
 void RemoveChar(std::string& text, char c);
+// The index of the first control character (below a space) in text at or after from, or text.size().
+std::size_t FindControl(std::string_view text, std::size_t from = 0);
 
 }  // namespace q7400

@@ -117,6 +117,27 @@ TEST(RemoveChar, RemovesEveryOccurrence) {
     EXPECT_EQ(t, "AB");
 }
 
+// The search takes eight characters at a time, so every byte value is tried at every place in and around a word,
+// with a printable byte from 0x80 up and a later control character beside it.
+TEST(FindControl, FindsTheFirstByteBelowASpaceAndNoOther) {
+    constexpr std::size_t kLength = 21;
+    for (int value = 0; value < 256; ++value) {
+        const char c = static_cast<char>(value);
+        for (std::size_t at = 0; at < kLength; ++at) {
+            std::string text(kLength, 'A');
+            text[at] = c;
+            text[(at + 5) % kLength] = '\xe9';
+            const std::size_t expected = value < 0x20 ? at : kLength;
+            ASSERT_EQ(FindControl(text), expected) << "byte " << value << " at " << at;
+            ASSERT_EQ(FindControl(text, at / 2), expected) << "byte " << value << " at " << at;
+            text += '\r';
+            ASSERT_EQ(FindControl(text, at), value < 0x20 ? at : kLength) << "byte " << value << " at " << at;
+            ASSERT_EQ(FindControl(text, at + 1), kLength) << "byte " << value << " at " << at;
+        }
+    }
+    EXPECT_EQ(FindControl(""), 0u);
+}
+
 class MarkerTest : public ::testing::Test {
 protected:
     void SetUp() override { rig.options.MesgBlocs = {1, 1}; }
