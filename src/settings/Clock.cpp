@@ -30,16 +30,20 @@ LocalTime SystemClock::localTime() const {
     return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::string SystemClock::timeText() const {
+const std::string& SystemClock::formatOncePerSecond(PerSecond& cache, const char* fmt) const {
     const std::time_t now = std::time(nullptr);
-    if (now != timeTextSecond_) {
-        timeText_ = format("%X", localTm(now));
-        timeTextSecond_ = now;
+    if (now != cache.second) {
+        cache.text = format(fmt, localTm(now));
+        cache.second = now;
     }
-    return timeText_;
+    return cache.text;
+}
+
+std::string SystemClock::timeText() const {
+    return formatOncePerSecond(timeText_, "%X");
 }
 std::string SystemClock::dateText() const {
-    return format("%x", nowTm());
+    return formatOncePerSecond(dateText_, "%x");
 }
 std::string SystemClock::dateTimeText() const {
     return format("%c", nowTm());
