@@ -127,13 +127,15 @@ private:
 
     void renderChar(char cur);
     std::size_t plainRunLength(std::string_view text) const;
-    std::size_t firstPossibleRunEnd(std::string_view text) const;
-    std::size_t surelyPlainPrefix(std::string_view text, std::size_t end) const;
-    std::size_t plainRunStepwise(std::string_view text, bool atWordStart, bool atLineStart) const;
+    // The run search's steps and the scan are defined inline beside their one caller: they are taken once per
+    // run or character, and a call each cost more than the work on short text.
+    inline std::size_t firstPossibleRunEnd(std::string_view text) const;
+    inline std::size_t surelyPlainPrefix(std::string_view text, std::size_t end) const;
+    inline std::size_t plainRunStepwise(std::string_view text, bool atWordStart, bool atLineStart) const;
     void takePlainRun(std::string_view run);
     // Ordinary text of consecutive characters is collected and written as one piece before any other output.
     void flushPlain();
-    bool scan(char cur);  // true when a completion ended the character
+    inline bool scan(char cur);  // true when a completion ended the character
     void keywordCompletion(MarkerEntry& e);
     void messageCompletion(MarkerEntry& e);
     void commonEnd(MarkerEntry& e);
