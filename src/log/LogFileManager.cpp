@@ -143,7 +143,9 @@ std::string LogFileManager::shownPath(const std::string& cwd) const {
         return path;  // a sibling whose name only starts like the current directory
     }
     if (endsWithDataFolder(cwd)) {
-        return "." + path.substr(cwd.size() - 5);
+        std::string shown = ".";
+        shown += std::string_view(path).substr(cwd.size() - 5);
+        return shown;
     }
     return path.substr(cut);
 }

@@ -138,7 +138,11 @@ void Printer::PrintPanelClick() {
     }
     // A line begun before printing was last switched off is not printed after the new header.
     p_.rx.PrintBuffer.clear();
-    const std::string header = "\r" + p_.clock.dateTimeText() + " - " + main.ApplicationTitle + "\r";
+    std::string header = "\r";
+    header += p_.clock.dateTimeText();
+    header += " - ";
+    header += main.ApplicationTitle;
+    header += '\r';
     if (!printText(p_.options.PrinterId, header)) {
         main.PrintOn = false;
         return;
