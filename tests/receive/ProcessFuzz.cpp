@@ -2,7 +2,8 @@
 // is cut into chunks by length bytes. Checks: nothing crashes, everything rendered before Process returns,
 // frame collection and held text stay bounded, and no received text is lost: every lower-case letter
 // received outside a decoded status frame reaches both the view and the log (no marker, keyword, time stamp,
-// separator or conversion produces or swallows one).
+// separator or conversion produces or swallows one); and text with no status frame in it, never paused, shows
+// and logs the same, with the same colours, as when it is fed one byte at a time.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "receive/QuietFakes.h"
 #include "receive/ReceivePipeline.h"
@@ -30,21 +33,75 @@ std::size_t lowerCount(std::string_view t) {
     return n;
 }
 
-class CountingView : public TerminalView {
+class RecordingView : public TerminalView {
 public:
-    void append(std::string_view t, Colour, bool) override { add(t); }
+    void append(std::string_view t, Colour c, bool bold) override {
+        const char look[] = {'\x1b', static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b),
+                             bold ? 'B' : 'n'};
+        look_.assign(look, sizeof look);
+        add(t);
+    }
     void appendKeepAttributes(std::string_view t) override { add(t); }
     std::size_t length() const override { return length_; }
-    void clear() override { length_ = 0; }
+    void clear() override {
+        length_ = 0;
+        styled += '\x1c';
+        written_.clear();
+    }
     std::size_t lower = 0;
+    std::string styled;  // everything written, with each change of colour or boldness and each emptying marked
 
 private:
     void add(std::string_view t) {
         length_ += t.size();
         lower += lowerCount(t);
+        if (!t.empty() && look_ != written_) {
+            styled += look_;
+            written_ = look_;
+        }
+        styled.append(t);
     }
     std::size_t length_ = 0;
+    std::string look_ = "\x1b";
+    std::string written_;
 };
+
+struct Setup {
+    OptionRecord options;
+    MainState main;
+    std::vector<std::pair<std::string, int>> keywords;
+};
+
+// The same text, options and keywords once more, fed one byte at a time: what the view and the log show.
+std::pair<std::string, std::string> renderBytewise(const Setup& setup, std::string_view text,
+                                                   const std::filesystem::path& logPath) {
+    OptionRecord options = setup.options;
+    MainState main = setup.main;
+    RxState rx;
+    ParameterTables tables;
+    KeywordTable keywords;
+    BuildParameterTables(tables, options.PromVers);
+    RecordingView view;
+    QuietParts q;
+    std::filesystem::remove(logPath);
+    q.chooser.path = logPath.string();
+    {
+        LogFileManager log(main, q.shell, q.chooser, q.controls, q.clock);
+        log.LogOpen(false);
+        ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log);
+        pipeline.BuildMarkerTable();
+        for (std::size_t k = 0; k < setup.keywords.size(); ++k) {
+            keywords.Keywords[kFirstUserEntry + k] = MakeUserKeyword(setup.keywords[k].first, setup.keywords[k].second);
+        }
+        std::string empty;
+        pipeline.RenderText(empty, true);
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            pipeline.Process(text.substr(at, 1));
+        }
+        log.LogClose();
+    }
+    return {view.styled, ReadFile(logPath)};
+}
 
 const std::filesystem::path& workDir() {
     static const std::filesystem::path dir = [] {
@@ -92,8 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.PromVers = (sel / 9) % 3;
     main.CurrentMode = (sel / 27) % 3;
     BuildParameterTables(tables, options.PromVers);
+    Setup setup{options, main, {}};
+    // Text with no status frame in it, never paused: fed in chunks it must come out as when fed byte by byte.
+    std::string fed;
+    bool cutAnyhow = true;
 
-    CountingView view;
+    RecordingView view;
     QuietParts q;
     const std::filesystem::path logPath = workDir() / "fuzz.log";
     std::filesystem::remove(logPath);
@@ -114,7 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::uint8_t c = take() % 28;
                 word += c < 26 ? static_cast<char>('A' + c) : (c == 26 ? '=' : ' ');
             }
-            keywords.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)] = MakeUserKeyword(word, take() % 3);
+            const int mode = take() % 3;
+            setup.keywords.emplace_back(word, mode);
+            keywords.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)] = MakeUserKeyword(word, mode);
         }
         std::string empty;
         pipeline.RenderText(empty, true);
@@ -130,6 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string_view chunk = in.substr(0, len);
             in.remove_prefix(len);
             expectedLower += lowerCount(chunk);
+            fed.append(chunk);
+            cutAnyhow = cutAnyhow && !main.Paused && !main.InFrame && chunk.find('\x01') == std::string_view::npos;
             pipeline.Process(chunk);
             backlog = (backlog || main.Paused) && !rx.ScreenBuffer.empty();
             if (!backlog && !rx.ScreenBuffer.empty()) {
@@ -159,6 +224,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     } else if (view.lower > expectedLower || logLower != view.lower) {
         fail("view and log disagree");
+    }
+    if (cutAnyhow) {
+        fed += ".\r\n.";
+        const auto [bytewiseView, bytewiseLog] = renderBytewise(setup, fed, workDir() / "bytewise.log");
+        if (bytewiseView != view.styled) {
+            fail("the view differs from the same text fed byte by byte");
+        }
+        if (bytewiseLog != logText) {
+            fail("the log differs from the same text fed byte by byte");
+        }
     }
     return 0;
 }
