@@ -165,7 +165,7 @@ void LogFileManager::LogClose() {
     controls_.setEditEnabled(false);
 }
 
-void LogFileManager::LogWrite(std::string_view text) {
+void LogFileManager::writeOrKeep(std::string_view text) {
     if (fd_ < 0 || text.empty()) {
         return;
     }

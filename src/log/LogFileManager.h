@@ -31,7 +31,15 @@ public:
     void LogOpen(bool automatic);
     void LogClose();
     // Appends text to the open log; nothing while none is open. Outside a batch it reaches the OS at once.
-    void LogWrite(std::string_view text);
+    // Inside a batch, with room and no failure under way, the text is only collected: that is every piece of
+    // received text, so it is done here without a call.
+    void LogWrite(std::string_view text) {
+        if (batchDepth_ > 0 && fd_ >= 0 && !failing_ && pending_.size() + text.size() <= kMaxUnwritten) {
+            pending_.append(text);
+            return;
+        }
+        writeOrKeep(text);
+    }
     // Opens the log in the user's editor.
     void LogEdit();
     // Hands everything collected to the OS now (one write). A failing write asks Retry/Cancel once per
@@ -71,6 +79,7 @@ public:
     void SetWriteFunction(WriteFunction write) { write_ = std::move(write); }
 
 private:
+    void writeOrKeep(std::string_view text);
     bool openPath(const std::string& path);
     std::string shownPath(const std::string& cwd) const;
     void showError(int err, MsgIcon icon);

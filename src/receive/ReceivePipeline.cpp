@@ -179,7 +179,7 @@ void ReceivePipeline::convertInto(std::string_view raw, std::string& display) {
 }
 
 void ReceivePipeline::Process(std::string_view bytes) {
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     RxState& rx = rec_.rx;
     MainState& main = rec_.main;
 
@@ -342,7 +342,6 @@ void ReceivePipeline::releaseText(std::string_view text, bool convert) {
     constexpr std::size_t kPiece = 4096;
     for (std::size_t at = 0; at < text.size(); at += kPiece) {
         if (at > 0) {
-            handOverLog();
             log_.Flush();
         }
         raw_.assign(text.substr(at, kPiece));
@@ -363,7 +362,7 @@ void ReceivePipeline::FrameTick() {
 }
 
 void ReceivePipeline::AbandonFrame() {
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     rec_.main.InFrame = false;
     if (!rec_.rx.FrameBuffer.empty()) {
         releaseCollected();
@@ -463,7 +462,7 @@ void ReceivePipeline::RenderText(std::string& buffer, bool reset) {
         rx.PendingText.clear();
         return;
     }
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     RemoveChar(buffer, kLf);
     if (buffer.empty()) {
         return;
@@ -650,14 +649,14 @@ void ReceivePipeline::renderChar(char cur) {
 }
 
 void ReceivePipeline::StartNewLine() {
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     flushPlain();
     if (ui_.view.length() > kMaxViewLength) {
         rec_.main.TrimmingView = true;
         ui_.view.clear();
         rec_.main.TrimmingView = false;
     }
-    logWrite("\r\n");
+    log_.LogWrite("\r\n");
     ui_.view.appendKeepAttributes("\n");
     WriteTimeStamp();
 }
@@ -667,14 +666,14 @@ void ReceivePipeline::WriteTimeStamp() {
     if (!ts[0] && !ts[1]) {
         return;
     }
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     flushPlain();
     const std::string text = TimeStampText();
     if (ts[0]) {
         ui_.view.append(text, kRed, false);
     }
     if (ts[1]) {
-        logWrite(text);
+        log_.LogWrite(text);
     }
 }
 
@@ -686,20 +685,20 @@ void ReceivePipeline::WritePlainText(std::string& text) {
     if (text.empty()) {
         return;
     }
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     flushPlain();
     ui_.view.append(text, kYellow, false);
     if (rec_.options.ConvertEOL) {
         std::replace(text.begin(), text.end(), ';', '=');
     }
-    logWrite(text);
+    log_.LogWrite(text);
 }
 
 void ReceivePipeline::WriteHighlighted(std::string_view text, Colour colour) {
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     flushPlain();
     ui_.view.append(text, colour, true);
-    logWrite(text);
+    log_.LogWrite(text);
 }
 
 // The time-stamped separator line with the message count, to the view and the log as the separator options
@@ -726,19 +725,19 @@ void ReceivePipeline::writeSeparator(const char* words, const char* logEnd) {
         ui_.view.append(std::string_view(line).substr(1, lineEnd - 1), kGreen, false);
     }
     if (rec_.options.MesgBlocs[1] != 0) {
-        logWrite(line);
+        log_.LogWrite(line);
     }
 }
 
 void ReceivePipeline::WriteNewMsgBanner() {
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     flushPlain();
     ++rec_.main.MessageCount;
     writeSeparator("NEW MSG", "\r\n");
 }
 
 void ReceivePipeline::WriteEndMsgBanner(bool countIt) {
-    OutputBatch batch(*this);
+    LogFileManager::Batch batch(log_);
     flushPlain();
     if (countIt) {
         ++rec_.main.MessageCount;

@@ -94,37 +94,6 @@ public:
     void BuildMarkerTable();
 
 private:
-    // The log text written while the pipeline handles something is collected here and handed to the log file
-    // manager in one piece when the outermost batch ends (and so reaches the file in that batch's write).
-    class OutputBatch {
-    public:
-        explicit OutputBatch(ReceivePipeline& pipeline) : pipeline_(pipeline), logBatch_(pipeline.log_) {
-            ++pipeline_.outputDepth_;
-        }
-        ~OutputBatch() {
-            if (--pipeline_.outputDepth_ == 0) {
-                pipeline_.handOverLog();
-            }
-        }
-        OutputBatch(const OutputBatch&) = delete;
-        OutputBatch& operator=(const OutputBatch&) = delete;
-
-    private:
-        ReceivePipeline& pipeline_;
-        LogFileManager::Batch logBatch_;
-    };
-    void logWrite(std::string_view text) {
-        if (log_.IsOpen()) {
-            logText_.append(text);
-        }
-    }
-    void handOverLog() {
-        if (!logText_.empty()) {
-            log_.LogWrite(logText_);
-            logText_.clear();
-        }
-    }
-
     void renderChar(char cur);
     std::size_t plainRunLength(std::string_view text) const;
     // The run search's steps and the scan are defined inline beside their one caller: they are taken once per
@@ -195,8 +164,6 @@ private:
     std::shared_ptr<bool> versionWarningOpen_ = std::make_shared<bool>(false);
     std::string plainRun_;
     std::string separator_;
-    std::string logText_;
-    int outputDepth_ = 0;
 };
 
 // Removes every occurrence of c from text.
