@@ -72,37 +72,6 @@ struct Setup {
     std::vector<std::pair<std::string, int>> keywords;
 };
 
-// The same text, options and keywords once more, fed one byte at a time: what the view and the log show.
-std::pair<std::string, std::string> renderBytewise(const Setup& setup, std::string_view text,
-                                                   const std::filesystem::path& logPath) {
-    OptionRecord options = setup.options;
-    MainState main = setup.main;
-    RxState rx;
-    ParameterTables tables;
-    KeywordTable keywords;
-    BuildParameterTables(tables, options.PromVers);
-    RecordingView view;
-    QuietParts q;
-    std::filesystem::remove(logPath);
-    q.chooser.path = logPath.string();
-    {
-        LogFileManager log(main, q.shell, q.chooser, q.controls, q.clock);
-        log.LogOpen(false);
-        ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log);
-        pipeline.BuildMarkerTable();
-        for (std::size_t k = 0; k < setup.keywords.size(); ++k) {
-            keywords.Keywords[kFirstUserEntry + k] = MakeUserKeyword(setup.keywords[k].first, setup.keywords[k].second);
-        }
-        std::string empty;
-        pipeline.RenderText(empty, true);
-        for (std::size_t at = 0; at < text.size(); ++at) {
-            pipeline.Process(text.substr(at, 1));
-        }
-        log.LogClose();
-    }
-    return {view.styled, ReadFile(logPath)};
-}
-
 const std::filesystem::path& workDir() {
     static const std::filesystem::path dir = [] {
         char pattern[] = "/tmp/q7400-fuzz-XXXXXX";
@@ -118,6 +87,49 @@ const std::filesystem::path& workDir() {
     std::abort();
 }
 
+// One pipeline with its records, a recording view, quiet parts and its log file, set up as setup says.
+struct Rendering {
+    Rendering(const Setup& setup, std::filesystem::path logFile)
+        : options(setup.options), main(setup.main), logPath(std::move(logFile)) {
+        BuildParameterTables(tables, options.PromVers);
+        std::filesystem::remove(logPath);
+        q.chooser.path = logPath.string();
+        log.LogOpen(false);
+        pipeline.BuildMarkerTable();
+        for (std::size_t k = 0; k < setup.keywords.size(); ++k) {
+            keywords.Keywords[kFirstUserEntry + k] = MakeUserKeyword(setup.keywords[k].first, setup.keywords[k].second);
+        }
+        std::string empty;
+        pipeline.RenderText(empty, true);
+    }
+    // Closes the log; what the file holds.
+    std::string closeLog() {
+        log.LogClose();
+        return ReadFile(logPath);
+    }
+
+    OptionRecord options;
+    MainState main;
+    RxState rx;
+    ParameterTables tables;
+    KeywordTable keywords;
+    RecordingView view;
+    QuietParts q;
+    std::filesystem::path logPath;
+    LogFileManager log{main, q.shell, q.chooser, q.controls, q.clock};
+    ReceivePipeline pipeline{ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log};
+};
+
+// The same text, options and keywords once more, fed one byte at a time: what the view and the log show.
+std::pair<std::string, std::string> renderBytewise(const Setup& setup, std::string_view text) {
+    Rendering r(setup, workDir() / "bytewise.log");
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        r.pipeline.Process(text.substr(at, 1));
+    }
+    std::string log = r.closeLog();
+    return {r.view.styled, std::move(log)};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -131,94 +143,75 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return b;
     };
 
-    OptionRecord options;
-    MainState main;
-    RxState rx;
-    ParameterTables tables;
-    KeywordTable keywords;
+    Setup setup;
+    OptionRecord& options = setup.options;
     const std::uint8_t flags = take();
     const std::uint8_t sel = take();
     options.TimeStamp = {(flags & 1) != 0, (flags & 2) != 0};
     options.LookWords = (flags & 4) != 0;
     options.ConvertEOL = (flags & 8) != 0;
     options.MesgBeeps = (flags & 16) != 0;
-    main.PrintOn = (flags & 32) != 0;
-    options.AutoSynop = main.SynopAvailable = (flags & 64) != 0;
+    setup.main.PrintOn = (flags & 32) != 0;
+    options.AutoSynop = setup.main.SynopAvailable = (flags & 64) != 0;
     options.AutoCwLin = (flags & 128) != 0;
     options.MesgBlocs = {sel % 3, (sel / 3) % 3};
     options.PromVers = (sel / 9) % 3;
-    main.CurrentMode = (sel / 27) % 3;
-    BuildParameterTables(tables, options.PromVers);
-    Setup setup{options, main, {}};
+    setup.main.CurrentMode = (sel / 27) % 3;
+    // Keywords: upper-case letters, "=" and spaces, as the options dialog stores them.
+    const int count = take() % 5;
+    for (int k = 0; k < count; ++k) {
+        const int len = 1 + take() % 6;
+        std::string word;
+        for (int i = 0; i < len; ++i) {
+            const std::uint8_t c = take() % 28;
+            word += c < 26 ? static_cast<char>('A' + c) : (c == 26 ? '=' : ' ');
+        }
+        setup.keywords.emplace_back(std::move(word), take() % 3);
+    }
+
+    Rendering r(setup, workDir() / "fuzz.log");
+    MainState& main = r.main;
+    RxState& rx = r.rx;
     // Text with no status frame in it, never paused: fed in chunks it must come out as when fed byte by byte.
     std::string fed;
     bool cutAnyhow = true;
-
-    RecordingView view;
-    QuietParts q;
-    const std::filesystem::path logPath = workDir() / "fuzz.log";
-    std::filesystem::remove(logPath);
-    q.chooser.path = logPath.string();
     std::size_t expectedLower = 0;
-    std::size_t logLower = 0;
-    {
-        LogFileManager log(main, q.shell, q.chooser, q.controls, q.clock);
-        log.LogOpen(false);
-        ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log);
-        pipeline.BuildMarkerTable();
-        // Keywords: upper-case letters, "=" and spaces, as the options dialog stores them.
-        const int count = take() % 5;
-        for (int k = 0; k < count; ++k) {
-            const int len = 1 + take() % 6;
-            std::string word;
-            for (int i = 0; i < len; ++i) {
-                const std::uint8_t c = take() % 28;
-                word += c < 26 ? static_cast<char>('A' + c) : (c == 26 ? '=' : ' ');
-            }
-            const int mode = take() % 3;
-            setup.keywords.emplace_back(word, mode);
-            keywords.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)] = MakeUserKeyword(word, mode);
+    bool backlog = false;  // text queued while paused waits for a chunk with display text
+    while (!in.empty()) {
+        const std::uint8_t ctl = take();
+        main.Paused = (ctl & 0x80) != 0 && (ctl & 0x40) != 0;
+        if ((ctl & 0x3f) == 0x3f) {
+            main.InFrame = true;  // a status request was sent
         }
-        std::string empty;
-        pipeline.RenderText(empty, true);
-
-        bool backlog = false;  // text queued while paused waits for a chunk with display text
-        while (!in.empty()) {
-            const std::uint8_t ctl = take();
-            main.Paused = (ctl & 0x80) != 0 && (ctl & 0x40) != 0;
-            if ((ctl & 0x3f) == 0x3f) {
-                main.InFrame = true;  // a status request was sent
-            }
-            const std::size_t len = std::min<std::size_t>(in.size(), (ctl & 0x3f) * 7u + 1);
-            const std::string_view chunk = in.substr(0, len);
-            in.remove_prefix(len);
-            expectedLower += lowerCount(chunk);
-            fed.append(chunk);
-            cutAnyhow = cutAnyhow && !main.Paused && !main.InFrame && chunk.find('\x01') == std::string_view::npos;
-            pipeline.Process(chunk);
-            backlog = (backlog || main.Paused) && !rx.ScreenBuffer.empty();
-            if (!backlog && !rx.ScreenBuffer.empty()) {
-                fail("text left unrendered");
-            }
-            if (rx.FrameBuffer.size() > ReceivePipeline::kMaxFrameCollection + chunk.size()) {
-                fail("frame collection unbounded");
-            }
-            if (rx.PendingText.size() > 4096) {
-                fail("held text unbounded");
-            }
-            if (q.panels.textPanel.size() > 40) {
-                fail("Text panel wider than the panel");
-            }
+        const std::size_t len = std::min<std::size_t>(in.size(), (ctl & 0x3f) * 7u + 1);
+        const std::string_view chunk = in.substr(0, len);
+        in.remove_prefix(len);
+        expectedLower += lowerCount(chunk);
+        fed.append(chunk);
+        cutAnyhow = cutAnyhow && !main.Paused && !main.InFrame && chunk.find('\x01') == std::string_view::npos;
+        r.pipeline.Process(chunk);
+        backlog = (backlog || main.Paused) && !rx.ScreenBuffer.empty();
+        if (!backlog && !rx.ScreenBuffer.empty()) {
+            fail("text left unrendered");
         }
-        // Port closed, pause over, and a last character that starts nothing flushes what is held.
-        pipeline.AbandonFrame();
-        main.Paused = false;
-        pipeline.Process(".\r\n.");
-        log.LogClose();
+        if (rx.FrameBuffer.size() > ReceivePipeline::kMaxFrameCollection + chunk.size()) {
+            fail("frame collection unbounded");
+        }
+        if (rx.PendingText.size() > 4096) {
+            fail("held text unbounded");
+        }
+        if (r.q.panels.textPanel.size() > 40) {
+            fail("Text panel wider than the panel");
+        }
     }
-    const std::string logText = ReadFile(logPath);
-    logLower = lowerCount(logText);
-    if (q.link.frames == 0) {
+    // Port closed, pause over, and a last character that starts nothing flushes what is held.
+    r.pipeline.AbandonFrame();
+    main.Paused = false;
+    r.pipeline.Process(".\r\n.");
+    const std::string logText = r.closeLog();
+    const std::size_t logLower = lowerCount(logText);
+    const RecordingView& view = r.view;
+    if (r.q.link.frames == 0) {
         if (view.lower != expectedLower || logLower != expectedLower) {
             fail("received text lost");
         }
@@ -227,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (cutAnyhow) {
         fed += ".\r\n.";
-        const auto [bytewiseView, bytewiseLog] = renderBytewise(setup, fed, workDir() / "bytewise.log");
+        const auto [bytewiseView, bytewiseLog] = renderBytewise(setup, fed);
         if (bytewiseView != view.styled) {
             fail("the view differs from the same text fed byte by byte");
         }
