@@ -158,7 +158,12 @@ void TermView::queue(std::string_view text, quint32 key) {
     } else {
         pending_.push_back(Run{key, pendingText_.size()});
     }
-    if (!flushTimer_.isActive()) {
+    scheduleFlush();
+}
+
+void TermView::scheduleFlush() {
+    if (!flushDue_) {
+        flushDue_ = true;
         flushTimer_.start();
     }
 }
@@ -178,13 +183,12 @@ void TermView::clear() {
     pendingText_.clear();
     clearPending_ = true;
     length_ = 0;
-    if (!flushTimer_.isActive()) {
-        flushTimer_.start();
-    }
+    scheduleFlush();
 }
 
 void TermView::flush() {
     flushTimer_.stop();
+    flushDue_ = false;
     if (!clearPending_ && pending_.isEmpty()) {
         return;
     }

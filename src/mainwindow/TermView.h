@@ -49,6 +49,9 @@ private:
         std::size_t end;
     };
     void queue(std::string_view text, quint32 key);
+    // Starts the flush timer unless a flush is already due. Asked at every piece of text: the flag answers
+    // without a call into the timer.
+    void scheduleFlush();
     static quint32 keyOf(Colour colour, bool bold);
     const QTextCharFormat& formatOf(quint32 key);
     void onSelectionChanged();
@@ -63,6 +66,7 @@ private:
     QHash<quint32, QTextCharFormat> formats_;
     std::size_t length_ = 0;
     QTimer flushTimer_;
+    bool flushDue_ = false;               // flushTimer_ runs: set when it starts, cleared by flush()
     TermScrollBar* scrollBar_ = nullptr;  // owned by the view
     bool movingCaret_ = false;            // inside moveCaretToEnd
 };

@@ -595,14 +595,10 @@ void ReceivePipeline::takePlainRun(std::string_view run) {
 }
 
 void ReceivePipeline::flushPlain() {
-    if (plainRun_.empty()) {
-        return;
+    if (!plainRun_.empty()) {
+        writePlain(plainRun_);
+        plainRun_.clear();  // the allocation is kept for the next run
     }
-    std::string run;
-    run.swap(plainRun_);
-    WritePlainText(run);
-    run.clear();
-    plainRun_.swap(run);  // keep the allocation for the next run
 }
 
 void ReceivePipeline::renderChar(char cur) {
@@ -668,17 +664,15 @@ void ReceivePipeline::WriteTimeStamp() {
     }
     LogFileManager::Batch batch(log_);
     flushPlain();
-    const std::string text = TimeStampText();
+    // Built in a reused buffer: a burst of lines writes one at every line start.
+    stamp_.assign(clock_.timeText());
+    stamp_ += ' ';
     if (ts[0]) {
-        ui_.view.append(text, kRed, false);
+        ui_.view.append(stamp_, kRed, false);
     }
     if (ts[1]) {
-        log_.LogWrite(text);
+        log_.LogWrite(stamp_);
     }
-}
-
-std::string ReceivePipeline::TimeStampText() const {
-    return clock_.timeText() + " ";
 }
 
 void ReceivePipeline::WritePlainText(std::string& text) {
@@ -687,6 +681,10 @@ void ReceivePipeline::WritePlainText(std::string& text) {
     }
     LogFileManager::Batch batch(log_);
     flushPlain();
+    writePlain(text);
+}
+
+void ReceivePipeline::writePlain(std::string& text) {
     ui_.view.append(text, kYellow, false);
     if (rec_.options.ConvertEOL) {
         std::replace(text.begin(), text.end(), ';', '=');
@@ -803,15 +801,14 @@ void ReceivePipeline::BuildMarkerTable() {
 void ReceivePipeline::refreshScanMasks() {
     const auto& k = rec_.keywords.Keywords;
     const int scanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
-    presentMask_ = inProgressMask_ = fullWordMask_ = 0;
-    scanMask_ = wordStartMask_ = lineStartMask_ = otherModeMask_ = shortMask_ = pairMask_ = 0;
+    inProgressMask_ = fullWordMask_ = 0;
+    scanMask_ = wordStartMask_ = lineStartMask_ = shortMask_ = pairMask_ = 0;
     for (int i = 0; i < kKeywordEntries; ++i) {
         const auto& slot = k[static_cast<std::size_t>(i)];
         int first = -1;
         int second = -1;
         int third = -1;
         if (slot) {
-            presentMask_ |= bit(i);
             const std::string& text = slot->EntryText;
             if (!text.empty()) {
                 first = static_cast<unsigned char>(text[0]);
@@ -833,9 +830,6 @@ void ReceivePipeline::refreshScanMasks() {
                 fullWordMask_ |= bit(i);
             }
             const bool inMode = slot->EntryModeFilter == -1 || slot->EntryModeFilter == rec_.main.CurrentMode;
-            if (!inMode) {
-                otherModeMask_ |= bit(i);
-            }
             if (i <= scanLimit && inMode) {
                 scanMask_ |= bit(i);
             }
@@ -881,15 +875,14 @@ inline bool ReceivePipeline::scan(char cur) {
     // An entry waiting at its first character whose first character is not cur changes nothing; unless a word
     // has just ended (a full-word entry completes then whatever its position), only the entries that start with
     // cur or are part-way through a match need the full step.
-    const std::uint32_t limit = bit(rx.ScanLimit + 1) - 1;
     std::uint32_t candidates = firstChars_.entries[static_cast<unsigned char>(cur)] | inProgressMask_;
     if (rx.AtWordEnd) {
         candidates |= fullWordMask_;
     }
-    candidates &= presentMask_ & limit;
-    // Passed over, whatever their position: the message entries that need a line start and the word-start and
-    // full-word entries away from one, and the entries of another mode.
-    candidates &= ~((rx.AtLineStart ? 0 : lineStartMask_) | (rx.AtWordStart ? 0 : wordStartMask_) | otherModeMask_);
+    // Passed over, whatever their position: the entries beyond ScanLimit (set from LookWords, as at this pass's
+    // start) and those of another mode, the message entries that need a line start and the word-start and
+    // full-word entries away from one.
+    candidates &= startable_[rx.AtWordStart][rx.AtLineStart];
     while (candidates != 0) {
         const int index = __builtin_ctz(candidates);
         candidates &= candidates - 1;

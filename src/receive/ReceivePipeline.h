@@ -84,7 +84,6 @@ public:
     void RenderText(std::string& buffer, bool reset);
     void StartNewLine();
     void WriteTimeStamp();
-    std::string TimeStampText() const;
     void WritePlainText(std::string& text);
     void WriteHighlighted(std::string_view text, Colour colour);
     void WriteNewMsgBanner();
@@ -104,6 +103,9 @@ private:
     void takePlainRun(std::string_view run);
     // Ordinary text of consecutive characters is collected and written as one piece before any other output.
     void flushPlain();
+    // Ordinary text to the view and the log (where ConvertEOL turns ';' into '=', in text itself), with no
+    // flush of the collected run before it.
+    void writePlain(std::string& text);
     inline bool scan(char cur);  // true when a completion ended the character
     void keywordCompletion(MarkerEntry& e);
     void messageCompletion(MarkerEntry& e);
@@ -140,20 +142,19 @@ private:
     CharIndex firstChars_;
     std::uint32_t inProgressMask_ = 0;
     std::uint32_t fullWordMask_ = 0;
-    std::uint32_t presentMask_ = 0;
-    // For plain runs and the scan, per pass: the entries the scan looks at (within ScanLimit and active in the
-    // present mode), the word-start and full-word entries, the message entries that need a line start, the
-    // entries of another mode, the entries shorter than two characters and those of exactly two, and the
-    // entries by their second and their third character.
+    // For plain runs and the scan, per pass: the entries the scan looks at (present, within ScanLimit and active
+    // in the present mode), the word-start and full-word entries, the message entries that need a line start,
+    // the entries shorter than two characters and those of exactly two, and the entries by their second and
+    // their third character.
     std::uint32_t scanMask_ = 0;
     std::uint32_t wordStartMask_ = 0;
     std::uint32_t lineStartMask_ = 0;
-    std::uint32_t otherModeMask_ = 0;
     std::uint32_t shortMask_ = 0;
     std::uint32_t pairMask_ = 0;
     CharIndex secondChars_;
     CharIndex thirdChars_;
-    // startable_[at word start][at line start]: the entries the scan would try on their first character.
+    // startable_[at word start][at line start]: the entries the scan looks at, and tries on their first
+    // character.
     std::array<std::array<std::uint32_t, 2>, 2> startable_{};
     std::string raw_;
     std::string display_;
@@ -164,6 +165,7 @@ private:
     std::shared_ptr<bool> versionWarningOpen_ = std::make_shared<bool>(false);
     std::string plainRun_;
     std::string separator_;
+    std::string stamp_;
 };
 
 // Removes every occurrence of c from text.
