@@ -72,7 +72,9 @@ std::size_t FindControl(std::string_view text, std::size_t from) {
 
 ReceivePipeline::ReceivePipeline(ReceiveRecords records, ReceiveUi ui, const Clock& clock, LinkEvents& link,
                                  LogFileManager& log)
-    : rec_(records), ui_(ui), clock_(clock), link_(link), log_(log) {}
+    : rec_(records), ui_(ui), clock_(clock), link_(link), log_(log) {
+    buildRunEnds();  // the CR ends a run with no entry in the table too
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Stream processor
@@ -525,9 +527,7 @@ inline std::size_t ReceivePipeline::firstPossibleRunEnd(std::string_view text) c
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i + 2 < n; ++i) {
-        const std::uint32_t first = firstChars_.entries[s[i]] & scanMask_;
-        const std::uint32_t threeFirst = secondChars_.entries[s[i + 1]] & (thirdChars_.entries[s[i + 2]] | pairMask_);
-        if ((first & (threeFirst | shortMask_)) != 0 || s[i] == static_cast<unsigned char>(kCr)) {
+        if ((runEnds_.first[s[i]] & runEnds_.second[s[i + 1]] & runEnds_.third[s[i + 2]]) != 0) {
             return i;
         }
     }
@@ -801,6 +801,8 @@ void ReceivePipeline::BuildMarkerTable() {
 void ReceivePipeline::refreshScanMasks() {
     const auto& k = rec_.keywords.Keywords;
     const int scanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
+    const std::array<std::uint32_t, 3> runEndMasks{scanMask_, shortMask_, pairMask_};
+    bool charsChanged = false;
     inProgressMask_ = fullWordMask_ = 0;
     scanMask_ = wordStartMask_ = lineStartMask_ = shortMask_ = pairMask_ = 0;
     for (int i = 0; i < kKeywordEntries; ++i) {
@@ -841,9 +843,12 @@ void ReceivePipeline::refreshScanMasks() {
                 wordStartMask_ |= bit(i);
             }
         }
-        firstChars_.set(i, first);
-        secondChars_.set(i, second);
-        thirdChars_.set(i, third);
+        charsChanged |= firstChars_.set(i, first);
+        charsChanged |= secondChars_.set(i, second);
+        charsChanged |= thirdChars_.set(i, third);
+    }
+    if (charsChanged || runEndMasks != std::array<std::uint32_t, 3>{scanMask_, shortMask_, pairMask_}) {
+        buildRunEnds();
     }
 
     // The entries the scan tries on their first character, by whether a word and a line start are in force.
@@ -855,10 +860,25 @@ void ReceivePipeline::refreshScanMasks() {
     }
 }
 
-void ReceivePipeline::CharIndex::set(int entry, int byte) {
+// The tables of firstPossibleRunEnd, from the entries' characters and the pass's masks. An entry the scan looks at
+// has its bit in the first table at its first character, in the second at its second (or everywhere when it is
+// shorter than two characters) and in the third at its third (or everywhere when shorter than three); one
+// character entries and the CR set the top bit, which is set everywhere in the second and third tables.
+void ReceivePipeline::buildRunEnds() {
+    constexpr std::uint32_t kAlways = std::uint32_t{1} << 31;
+    static_assert(kKeywordEntries < 31, "the top bit is free");
+    for (std::size_t b = 0; b < 256; ++b) {
+        const std::uint32_t first = firstChars_.entries[b] & scanMask_;
+        runEnds_.first[b] = first | ((first & shortMask_) != 0 || b == static_cast<unsigned char>(kCr) ? kAlways : 0);
+        runEnds_.second[b] = secondChars_.entries[b] | kAlways;
+        runEnds_.third[b] = thirdChars_.entries[b] | pairMask_ | kAlways;
+    }
+}
+
+bool ReceivePipeline::CharIndex::set(int entry, int byte) {
     int& old = byteOf[static_cast<std::size_t>(entry)];
     if (byte == old) {
-        return;
+        return false;
     }
     if (old >= 0) {
         entries[static_cast<std::size_t>(old)] &= ~bit(entry);
@@ -867,6 +887,7 @@ void ReceivePipeline::CharIndex::set(int entry, int byte) {
         entries[static_cast<std::size_t>(byte)] |= bit(entry);
     }
     old = byte;
+    return true;
 }
 
 inline bool ReceivePipeline::scan(char cur) {

@@ -111,6 +111,7 @@ private:
     void messageCompletion(MarkerEntry& e);
     void commonEnd(MarkerEntry& e);
     void refreshScanMasks();
+    void buildRunEnds();
     void appendConverted(unsigned char c, std::string& out);
     void convertInto(std::string_view raw, std::string& display);
     void handleText(std::string& raw, std::string& display);
@@ -132,7 +133,7 @@ private:
     // table at each pass.
     struct CharIndex {
         CharIndex() { byteOf.fill(-1); }
-        void set(int entry, int byte);  // byte -1: the text has no character there
+        bool set(int entry, int byte);  // byte -1: the text has no character there; true when that changed
         std::array<std::uint32_t, 256> entries{};
         std::array<int, kKeywordEntries> byteOf{};
     };
@@ -156,6 +157,14 @@ private:
     // startable_[at word start][at line start]: the entries the scan looks at, and tries on their first
     // character.
     std::array<std::array<std::uint32_t, 2>, 2> startable_{};
+    // Where a plain run could end (see firstPossibleRunEnd): a place is one when the tables of its character and
+    // the two after it have a bit in common. Rebuilt when the characters or the masks change.
+    struct RunEndTables {
+        std::array<std::uint32_t, 256> first{};
+        std::array<std::uint32_t, 256> second{};
+        std::array<std::uint32_t, 256> third{};
+    };
+    RunEndTables runEnds_;
     std::string raw_;
     std::string display_;
     std::int64_t frameStartMs_ = 0;  // when the present frame collection began

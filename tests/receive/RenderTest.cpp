@@ -229,6 +229,22 @@ TEST_F(MarkerTest, LookWordsOffKeepsOnlyTheMessageMarkers) {
     EXPECT_TRUE(cyan().empty());
 }
 
+// What the scan looks at is taken afresh for each chunk: a keyword switched on, or a marker of the mode just
+// chosen, is found in the next chunk's text.
+TEST_F(MarkerTest, EntriesSwitchedOnBetweenChunksAreFoundInTheNext) {
+    keyword(0, "ABC", 0);
+    rig.main.CurrentMode = 1;
+    rig.options.LookWords = false;
+    rig.pipeline.BuildMarkerTable();
+    rig.feed("ONE ABC TWO == THREE\r\n");
+    rig.options.LookWords = true;
+    rig.feed("FOUR ABC FIVE == SIX\r\n");
+    rig.main.CurrentMode = 0;
+    rig.feed("SEVEN == EIGHT\r\n");
+    EXPECT_EQ(cyan(), std::vector<std::string>{"ABC"});
+    EXPECT_EQ(rig.view.runsIn(kMagenta, true), std::vector<std::string>{"=="});
+}
+
 // Keyword ABC in each match mode, against texts around it.
 TEST_F(MarkerTest, MatchModes) {
     struct Case {
