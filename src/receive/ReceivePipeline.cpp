@@ -588,7 +588,6 @@ void ReceivePipeline::takePlainRun(std::string_view run) {
     RxState& rx = rec_.rx;
     rx.LastChars[0] = run.size() > 1 ? run[run.size() - 2] : rx.LastChars[1];
     rx.LastChars[1] = run.back();
-    rx.ScanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     rx.MatchInProgress = rx.AtWordEnd = rx.OwedBreakDeferred = false;
     rx.AtLineStart = rx.AtWordStart = false;
     plainRun_.append(run.back() == kCr ? run.substr(0, run.size() - 1) : run);  // a line end is not written
@@ -606,7 +605,6 @@ void ReceivePipeline::renderChar(char cur) {
     rx.LastChars[0] = rx.LastChars[1];
     rx.LastChars[1] = cur;
     const char prev = rx.LastChars[0];
-    rx.ScanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     rx.MatchInProgress = false;
     rx.AtWordEnd = (cur == kCr || cur == ' ') && rx.WordMatched;
     if (prev == kCr || prev == ' ') {
@@ -800,7 +798,9 @@ void ReceivePipeline::BuildMarkerTable() {
 
 void ReceivePipeline::refreshScanMasks() {
     const auto& k = rec_.keywords.Keywords;
-    const int scanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
+    // The last entry the scan looks at: the message markers only, or with LookWords every entry. Set for the
+    // pass, since LookWords changes only between passes.
+    const int scanLimit = rec_.rx.ScanLimit = rec_.options.LookWords ? kKeywordEntries - 1 : 1;
     const std::array<std::uint32_t, 3> runEndMasks{scanMask_, shortMask_, pairMask_};
     bool charsChanged = false;
     inProgressMask_ = fullWordMask_ = 0;
@@ -900,9 +900,8 @@ inline bool ReceivePipeline::scan(char cur) {
     if (rx.AtWordEnd) {
         candidates |= fullWordMask_;
     }
-    // Passed over, whatever their position: the entries beyond ScanLimit (set from LookWords, as at this pass's
-    // start) and those of another mode, the message entries that need a line start and the word-start and
-    // full-word entries away from one.
+    // Passed over, whatever their position: the entries beyond ScanLimit and those of another mode, the message
+    // entries that need a line start and the word-start and full-word entries away from one.
     candidates &= startable_[rx.AtWordStart][rx.AtLineStart];
     while (candidates != 0) {
         const int index = __builtin_ctz(candidates);
