@@ -2,7 +2,8 @@
 # End-to-end benchmark of the terminal against the peers' serial-terminal harness: the harness's deterministic
 # 2 MiB workload through a pseudo-terminal into the terminal's view and log, under Xvfb, as one more row of a
 # copy of its peers.conf; reports seconds and MB/s for the 2 MiB, CPU share at 480 B/s (4800 baud line rate),
-# peak resident memory and the time to the first window, side by side with the peers that are installed.
+# peak resident memory and the time to the first window, side by side with the peers that are installed, and
+# the terminal's 2 MiB rate as a share of cat's.
 # Builds an optimised terminal first. The harness is not part of the project: it is taken from
 # Q7400_PEER_HARNESS, or from ../shared/bench beside the clone when that exists.
 #
@@ -58,5 +59,18 @@ summary=$(ls -t "$OUT"/summary-*.md | head -n 1)
 echo
 cat "$summary"
 echo
+# The terminal's 2 MiB time against the pty itself (cat): the medians of this run's fast feeds.
+python3 - "$(ls -t "$OUT"/raw-*.jsonl | head -n 1)" <<'PY'
+import json, statistics, sys
+runs = [json.loads(line) for line in open(sys.argv[1]) if line.strip()]
+def wall(peer):
+    return [r["t_log_s"] for r in runs
+            if r.get("peer") == peer and r.get("mode") == "fast" and r.get("ok") and r.get("t_log_s")]
+q, c = wall("q7400"), wall("raw-cat")
+if q and c:
+    mq, mc = statistics.median(q), statistics.median(c)
+    print(f"End to end: q7400 {mq:.3f} s, cat {mc:.3f} s (medians of {len(q)} and {len(c)} runs): "
+          f"{100 * mc / mq:.0f} % of cat's rate (goal: at least 80 %).")
+PY
 echo "Goals for q7400: >= 15 MB/s for the 2 MiB, <= 1 % of a core at 480 B/s, peak RSS < 80 MiB, first window < 0.3 s."
 echo "Results: $summary"
