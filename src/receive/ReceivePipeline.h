@@ -129,8 +129,8 @@ private:
     LinkEvents& link_;
     LogFileManager& log_;
 
-    // The entries whose text has a given byte at one position (the first or the second), kept in step with the
-    // table at each pass.
+    // The entries whose text has a given byte at one position (the first, the second or the third), kept in step
+    // with the table at each pass.
     struct CharIndex {
         CharIndex() { byteOf.fill(-1); }
         bool set(int entry, int byte);  // byte -1: the text has no character there; true when that changed
