@@ -2,7 +2,9 @@
 // 1, 64 and 4096 bytes, with all markers and ten keywords active, time stamps and separators on, a view that
 // keeps its text, and the log written to a real file; and once more behind a status request that nothing
 // answers. Reports bytes per second and the growth of the resident
-// set over the run (memory must stay flat). Every chunk ends with one write(2) of the log.
+// set over the run (memory must stay flat). Every chunk ends with one write(2) of the log. Beside them, the
+// output alone: the view and log calls of one such pass replayed with no rendering, the part of the pipeline's
+// time that goes to handing the text on piece by piece.
 //
 // Beside it, the pseudo-terminal's own transfer rate: the same workload written into a pty by a second thread
 // and read from its raw end in reads of up to 4096 bytes, as the terminal reads its port. At the end the
@@ -87,47 +89,63 @@ private:
     std::vector<double> rates_;
 };
 
-void BM_Process(benchmark::State& state) {
-    const std::string& data = workload();
-    const auto chunk = static_cast<std::size_t>(state.range(0));
-    const bool logToFile = state.range(1) != 0;
-    const bool unanswered = state.range(2) != 0;
-    std::string pattern = (std::filesystem::temp_directory_path() / "q7400-bench-XXXXXX").string();
-    const std::filesystem::path dir = mkdtemp(pattern.data());
-    setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+// The pipeline as the benchmarks run it: all markers and ten keywords, time stamps and separators on, a view
+// that keeps its text, and (when asked) the log written to a file in a fresh directory.
+struct Bench {
+    explicit Bench(bool logToFile, TerminalView& shown) : view(shown) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "q7400-bench-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+        options.TimeStamp = {true, true};
+        options.MesgBlocs = {1, 1};
+        options.LookWords = true;
+        BuildParameterTables(tables, options.PromVers);
+        q.chooser.path = (dir / "bench.log").string();
+        if (logToFile) {
+            log.LogOpen(false);
+        }
+        pipeline.BuildMarkerTable();
+        const char* words[10] = {"WIND", "GALE", "STORM", "FOG", "RAIN", "SNOW", "NAVTEX", "MAYDAY", "SECURITE", "ICE"};
+        for (int k = 0; k < 10; ++k) {
+            keywords.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)] = MakeUserKeyword(words[k], k % 3);
+        }
+        std::string empty;
+        pipeline.RenderText(empty, true);
+    }
+    ~Bench() {
+        log.LogClose();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    Bench(const Bench&) = delete;
+    Bench& operator=(const Bench&) = delete;
 
+    std::filesystem::path dir;
     OptionRecord options;
-    options.TimeStamp = {true, true};
-    options.MesgBlocs = {1, 1};
-    options.LookWords = true;
     MainState main;
     RxState rx;
     ParameterTables tables;
-    BuildParameterTables(tables, options.PromVers);
     KeywordTable keywords;
-    KeepingView view;
+    TerminalView& view;
     QuietParts q;
-    q.chooser.path = (dir / "bench.log").string();
-    LogFileManager log(main, q.shell, q.chooser, q.controls, q.clock);
-    if (logToFile) {
-        log.LogOpen(false);
-    }
-    ReceivePipeline pipeline(ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log);
-    pipeline.BuildMarkerTable();
-    const char* words[10] = {"WIND", "GALE", "STORM", "FOG", "RAIN", "SNOW", "NAVTEX", "MAYDAY", "SECURITE", "ICE"};
-    for (int k = 0; k < 10; ++k) {
-        keywords.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)] = MakeUserKeyword(words[k], k % 3);
-    }
-    std::string empty;
-    pipeline.RenderText(empty, true);
+    LogFileManager log{main, q.shell, q.chooser, q.controls, q.clock};
+    ReceivePipeline pipeline{ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log};
+};
+
+void BM_Process(benchmark::State& state) {
+    const std::string& data = workload();
+    const auto chunk = static_cast<std::size_t>(state.range(0));
+    const bool unanswered = state.range(2) != 0;
+    KeepingView view;
+    Bench b(state.range(1) != 0, view);
 
     const long rssBefore = maxRssKb();
     WallRates wall;
     for (auto _ : state) {
         wall.start();
-        main.InFrame = unanswered;
+        b.main.InFrame = unanswered;
         for (std::size_t at = 0; at < data.size(); at += chunk) {
-            pipeline.Process(std::string_view(data).substr(at, chunk));
+            b.pipeline.Process(std::string_view(data).substr(at, chunk));
         }
         benchmark::DoNotOptimize(view.text.size());
         wall.stop(data.size());
@@ -135,10 +153,7 @@ void BM_Process(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
     wall.report(state);
     state.counters["rss_growth_kb"] = static_cast<double>(maxRssKb() - rssBefore);
-    state.counters["messages"] = static_cast<double>(main.MessageCount);
-    log.LogClose();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
+    state.counters["messages"] = static_cast<double>(b.main.MessageCount);
 }
 // Arguments: chunk size; log file (1) or none (0: shows what the pipeline costs without the write per chunk);
 // a status request awaiting its answer when the text starts (1: as on a port where no decoder answers, the
@@ -153,6 +168,108 @@ BENCHMARK(BM_Process)
     ->Args({4096, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+
+// What the pipeline hands the view, call by call, chunk by chunk: recorded from one pass and replayed by
+// BM_OutputAlone.
+class RecordingView : public TerminalView {
+public:
+    enum class Kind { Append, KeepAttributes, Clear };
+    struct Call {
+        Kind kind;
+        std::string text;
+        Colour colour;
+        bool bold;
+    };
+    void append(std::string_view t, Colour c, bool bold) override { add({Kind::Append, std::string(t), c, bold}); }
+    void appendKeepAttributes(std::string_view t) override { add({Kind::KeepAttributes, std::string(t), {}, false}); }
+    std::size_t length() const override { return length_; }
+    void clear() override {
+        add({Kind::Clear, {}, {}, false});
+        length_ = 0;
+    }
+    void endChunk() { chunks.emplace_back(); }
+
+    std::vector<std::vector<Call>> chunks{1};
+
+private:
+    void add(Call call) {
+        length_ += call.text.size();
+        chunks.back().push_back(std::move(call));
+    }
+    std::size_t length_ = 0;
+};
+
+// The output alone: the view calls one pass of the pipeline made (4096-byte chunks, the log written) replayed
+// on the same view, each piece also to the log as the pipeline writes it (a line break as CR LF, a separator
+// line with its line ends), one log write per chunk, and no rendering at all. Whatever finds the markers and
+// keywords, the pipeline cannot be faster than this with the view and the log taking the text piece by piece.
+void BM_OutputAlone(benchmark::State& state) {
+    const std::string& data = workload();
+    const auto chunk = static_cast<std::size_t>(state.range(0));
+    RecordingView recorded;
+    std::uintmax_t pipelineLogBytes = 0;
+    {
+        Bench recording(true, recorded);
+        for (std::size_t at = 0; at < data.size(); at += chunk) {
+            recording.pipeline.Process(std::string_view(data).substr(at, chunk));
+            recorded.endChunk();
+        }
+        pipelineLogBytes = std::filesystem::file_size(recording.log.Path());
+    }
+    // What each call writes to the log.
+    std::vector<std::vector<std::string>> logged;
+    std::uintmax_t logBytes = 0;
+    std::size_t callCount = 0;
+    for (const auto& calls : recorded.chunks) {
+        callCount += calls.size();
+        auto& pieces = logged.emplace_back();
+        for (const RecordingView::Call& call : calls) {
+            std::string piece = call.text;
+            if (!piece.empty() && piece.front() == '\n') {
+                piece.insert(0, 1, '\r');
+            }
+            if (call.kind == RecordingView::Kind::Append && call.colour == kGreen) {
+                piece += "\r\n";
+            }
+            logBytes += piece.size();
+            pieces.push_back(std::move(piece));
+        }
+    }
+
+    KeepingView view;
+    Bench b(true, view);
+    WallRates wall;
+    for (auto _ : state) {
+        wall.start();
+        for (std::size_t c = 0; c < recorded.chunks.size(); ++c) {
+            LogFileManager::Batch batch(b.log);
+            const auto& calls = recorded.chunks[c];
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                const RecordingView::Call& call = calls[i];
+                switch (call.kind) {
+                    case RecordingView::Kind::Append:
+                        view.append(call.text, call.colour, call.bold);
+                        break;
+                    case RecordingView::Kind::KeepAttributes:
+                        view.appendKeepAttributes(call.text);
+                        break;
+                    case RecordingView::Kind::Clear:
+                        view.clear();
+                        break;
+                }
+                b.log.LogWrite(logged[c][i]);
+            }
+        }
+        benchmark::DoNotOptimize(view.text.size());
+        wall.stop(data.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+    wall.report(state);
+    state.counters["view_calls"] = static_cast<double>(callCount);
+    state.counters["log_bytes"] = static_cast<double>(logBytes);
+    state.counters["pipeline_log_bytes"] = static_cast<double>(pipelineLogBytes);
+}
+BENCHMARK(BM_OutputAlone)->ArgName("chunk")->Arg(4096)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class Fd {
 public:
