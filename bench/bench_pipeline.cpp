@@ -202,7 +202,7 @@ private:
 // The output alone: the view calls one pass of the pipeline made (4096-byte chunks, the log written) replayed
 // on the same view, each piece also to the log as the pipeline writes it (a line break as CR LF, a separator
 // line with its line ends), one log write per chunk, and no rendering at all. Whatever finds the markers and
-// keywords, the pipeline cannot be faster than this with the view and the log taking the text piece by piece.
+// keywords, the pipeline cannot be faster than this while the view and the log take the text in these pieces.
 void BM_OutputAlone(benchmark::State& state) {
     const std::string& data = workload();
     const auto chunk = static_cast<std::size_t>(state.range(0));
