@@ -90,30 +90,13 @@ private:
 };
 
 // The pipeline as the benchmarks run it: all markers and ten keywords, time stamps and separators on, a view
-// that keeps its text, and (when asked) the log written to a file in a fresh directory.
+// that keeps its text, and (when asked) the log written to a file, with an empty settings store in a fresh
+// directory.
 struct Bench {
-    explicit Bench(bool logToFile, TerminalView& shown) : view(shown) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "q7400-bench-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
-        setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-        options.TimeStamp = {true, true};
-        options.MesgBlocs = {1, 1};
-        options.LookWords = true;
-        BuildParameterTables(tables, options.PromVers);
-        q.chooser.path = (dir / "bench.log").string();
-        if (logToFile) {
-            log.LogOpen(false);
-        }
-        pipeline.BuildMarkerTable();
-        const char* words[10] = {"WIND", "GALE", "STORM", "FOG", "RAIN", "SNOW", "NAVTEX", "MAYDAY", "SECURITE", "ICE"};
-        for (int k = 0; k < 10; ++k) {
-            keywords.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)] = MakeUserKeyword(words[k], k % 3);
-        }
-        std::string empty;
-        pipeline.RenderText(empty, true);
-    }
+    Bench(bool logToFile, TerminalView& view)
+        : dir(freshDirectory()), p(setup(), view, logToFile ? (dir / "bench.log").string() : std::string()) {}
     ~Bench() {
-        log.LogClose();
+        p.log.LogClose();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -121,15 +104,26 @@ struct Bench {
     Bench& operator=(const Bench&) = delete;
 
     std::filesystem::path dir;
-    OptionRecord options;
-    MainState main;
-    RxState rx;
-    ParameterTables tables;
-    KeywordTable keywords;
-    TerminalView& view;
-    QuietParts q;
-    LogFileManager log{main, q.shell, q.chooser, q.controls, q.clock};
-    ReceivePipeline pipeline{ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log};
+    QuietPipeline p;
+
+private:
+    static std::filesystem::path freshDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "q7400-bench-XXXXXX").string();
+        std::filesystem::path made = mkdtemp(pattern.data());
+        setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
+        return made;
+    }
+    static QuietSetup setup() {
+        QuietSetup s;
+        s.options.TimeStamp = {true, true};
+        s.options.MesgBlocs = {1, 1};
+        s.options.LookWords = true;
+        const char* words[10] = {"WIND", "GALE", "STORM", "FOG", "RAIN", "SNOW", "NAVTEX", "MAYDAY", "SECURITE", "ICE"};
+        for (int k = 0; k < 10; ++k) {
+            s.keywords.emplace_back(words[k], k % 3);
+        }
+        return s;
+    }
 };
 
 void BM_Process(benchmark::State& state) {
@@ -143,9 +137,9 @@ void BM_Process(benchmark::State& state) {
     WallRates wall;
     for (auto _ : state) {
         wall.start();
-        b.main.InFrame = unanswered;
+        b.p.main.InFrame = unanswered;
         for (std::size_t at = 0; at < data.size(); at += chunk) {
-            b.pipeline.Process(std::string_view(data).substr(at, chunk));
+            b.p.pipeline.Process(std::string_view(data).substr(at, chunk));
         }
         benchmark::DoNotOptimize(view.text.size());
         wall.stop(data.size());
@@ -153,7 +147,7 @@ void BM_Process(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
     wall.report(state);
     state.counters["rss_growth_kb"] = static_cast<double>(maxRssKb() - rssBefore);
-    state.counters["messages"] = static_cast<double>(b.main.MessageCount);
+    state.counters["messages"] = static_cast<double>(b.p.main.MessageCount);
 }
 // Arguments: chunk size; log file (1) or none (0: shows what the pipeline costs without the write per chunk);
 // a status request awaiting its answer when the text starts (1: as on a port where no decoder answers, the
@@ -211,10 +205,10 @@ void BM_OutputAlone(benchmark::State& state) {
     {
         Bench recording(true, recorded);
         for (std::size_t at = 0; at < data.size(); at += chunk) {
-            recording.pipeline.Process(std::string_view(data).substr(at, chunk));
+            recording.p.pipeline.Process(std::string_view(data).substr(at, chunk));
             recorded.endChunk();
         }
-        pipelineLogBytes = std::filesystem::file_size(recording.log.Path());
+        pipelineLogBytes = std::filesystem::file_size(recording.p.log.Path());
     }
     // What each call writes to the log.
     std::vector<std::vector<std::string>> logged;
@@ -242,7 +236,7 @@ void BM_OutputAlone(benchmark::State& state) {
     for (auto _ : state) {
         wall.start();
         for (std::size_t c = 0; c < recorded.chunks.size(); ++c) {
-            LogFileManager::Batch batch(b.log);
+            LogFileManager::Batch batch(b.p.log);
             const auto& calls = recorded.chunks[c];
             for (std::size_t i = 0; i < calls.size(); ++i) {
                 const RecordingView::Call& call = calls[i];
@@ -257,7 +251,7 @@ void BM_OutputAlone(benchmark::State& state) {
                         view.clear();
                         break;
                 }
-                b.log.LogWrite(logged[c][i]);
+                b.p.log.LogWrite(logged[c][i]);
             }
         }
         benchmark::DoNotOptimize(view.text.size());

@@ -66,12 +66,6 @@ private:
     std::string written_;
 };
 
-struct Setup {
-    OptionRecord options;
-    MainState main;
-    std::vector<std::pair<std::string, int>> keywords;
-};
-
 const std::filesystem::path& workDir() {
     static const std::filesystem::path dir = [] {
         char pattern[] = "/tmp/q7400-fuzz-XXXXXX";
@@ -87,44 +81,26 @@ const std::filesystem::path& workDir() {
     std::abort();
 }
 
-// One pipeline with its records, a recording view, quiet parts and its log file, set up as setup says.
+// A quiet pipeline drawing into a recording view, with its log file.
 struct Rendering {
-    Rendering(const Setup& setup, std::filesystem::path logFile)
-        : options(setup.options), main(setup.main), logPath(std::move(logFile)) {
-        BuildParameterTables(tables, options.PromVers);
-        std::filesystem::remove(logPath);
-        q.chooser.path = logPath.string();
-        log.LogOpen(false);
-        pipeline.BuildMarkerTable();
-        for (std::size_t k = 0; k < setup.keywords.size(); ++k) {
-            keywords.Keywords[kFirstUserEntry + k] = MakeUserKeyword(setup.keywords[k].first, setup.keywords[k].second);
-        }
-        std::string empty;
-        pipeline.RenderText(empty, true);
-    }
+    Rendering(const QuietSetup& setup, std::filesystem::path logFile)
+        : logPath(std::move(logFile)), p(setup, view, logPath.string()) {}
     // Closes the log; what the file holds.
     std::string closeLog() {
-        log.LogClose();
+        p.log.LogClose();
         return ReadFile(logPath);
     }
 
-    OptionRecord options;
-    MainState main;
-    RxState rx;
-    ParameterTables tables;
-    KeywordTable keywords;
     RecordingView view;
-    QuietParts q;
     std::filesystem::path logPath;
-    LogFileManager log{main, q.shell, q.chooser, q.controls, q.clock};
-    ReceivePipeline pipeline{ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log};
+    QuietPipeline p;
 };
 
 // The same text, options and keywords once more, fed one byte at a time: what the view and the log show.
-std::pair<std::string, std::string> renderBytewise(const Setup& setup, std::string_view text) {
+std::pair<std::string, std::string> renderBytewise(const QuietSetup& setup, std::string_view text) {
     Rendering r(setup, workDir() / "bytewise.log");
     for (std::size_t at = 0; at < text.size(); ++at) {
-        r.pipeline.Process(text.substr(at, 1));
+        r.p.pipeline.Process(text.substr(at, 1));
     }
     std::string log = r.closeLog();
     return {r.view.styled, std::move(log)};
@@ -143,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return b;
     };
 
-    Setup setup;
+    QuietSetup setup;
     OptionRecord& options = setup.options;
     const std::uint8_t flags = take();
     const std::uint8_t sel = take();
@@ -170,8 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Rendering r(setup, workDir() / "fuzz.log");
-    MainState& main = r.main;
-    RxState& rx = r.rx;
+    MainState& main = r.p.main;
+    RxState& rx = r.p.rx;
     // Text with no status frame in it, never paused: fed in chunks it must come out as when fed byte by byte.
     std::string fed;
     bool cutAnyhow = true;
@@ -189,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expectedLower += lowerCount(chunk);
         fed.append(chunk);
         cutAnyhow = cutAnyhow && !main.Paused && !main.InFrame && chunk.find('\x01') == std::string_view::npos;
-        r.pipeline.Process(chunk);
+        r.p.pipeline.Process(chunk);
         backlog = (backlog || main.Paused) && !rx.ScreenBuffer.empty();
         if (!backlog && !rx.ScreenBuffer.empty()) {
             fail("text left unrendered");
@@ -200,18 +176,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (rx.PendingText.size() > 4096) {
             fail("held text unbounded");
         }
-        if (r.q.panels.textPanel.size() > 40) {
+        if (r.p.q.panels.textPanel.size() > 40) {
             fail("Text panel wider than the panel");
         }
     }
     // Port closed, pause over, and a last character that starts nothing flushes what is held.
-    r.pipeline.AbandonFrame();
+    r.p.pipeline.AbandonFrame();
     main.Paused = false;
-    r.pipeline.Process(".\r\n.");
+    r.p.pipeline.Process(".\r\n.");
     const std::string logText = r.closeLog();
     const std::size_t logLower = lowerCount(logText);
     const RecordingView& view = r.view;
-    if (r.q.link.frames == 0) {
+    if (r.p.q.link.frames == 0) {
         if (view.lower != expectedLower || logLower != expectedLower) {
             fail("received text lost");
         }

@@ -1,13 +1,16 @@
 // Quiet fakes of the interfaces the receive pipeline and the log file manager draw on, for runs that look only
 // at what the pipeline produces (the fuzz target, the pipeline benchmark): they keep the main bar's Text panel,
-// answer every box with Ok, hand out one log path, give a fixed clock and count the memory-button calls.
-// No test framework is needed to use them.
+// answer every box with Ok, hand out one log path, give a fixed clock and count the memory-button calls; and a
+// pipeline set up on them. No test framework is needed to use them.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "log/LogUi.h"
 #include "receive/LinkEvents.h"
@@ -102,6 +105,48 @@ struct QuietParts {
     QuietLink link;
     QuietChooser chooser;
     QuietLogControls controls;
+};
+
+// What a pipeline's session starts with: its options and main-window state, and the user keywords (text and
+// match mode) put into the marker table once it is built.
+struct QuietSetup {
+    OptionRecord options;
+    MainState main;
+    std::vector<std::pair<std::string, int>> keywords;
+};
+
+// A pipeline on records of its own, the quiet parts and the caller's view, started as a session starts: the
+// parameter tables for the setup's PROM version, the marker table with the setup's keywords, the renderer reset,
+// and (unless logPath is empty) a fresh log at logPath.
+struct QuietPipeline {
+    QuietPipeline(const QuietSetup& setup, TerminalView& view, const std::string& logPath)
+        : options(setup.options),
+          main(setup.main),
+          pipeline(ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log) {
+        BuildParameterTables(tables, options.PromVers);
+        if (!logPath.empty()) {
+            std::remove(logPath.c_str());
+            q.chooser.path = logPath;
+            log.LogOpen(false);
+        }
+        pipeline.BuildMarkerTable();
+        for (std::size_t k = 0; k < setup.keywords.size(); ++k) {
+            keywords.Keywords[kFirstUserEntry + k] = MakeUserKeyword(setup.keywords[k].first, setup.keywords[k].second);
+        }
+        std::string empty;
+        pipeline.RenderText(empty, true);
+    }
+    QuietPipeline(const QuietPipeline&) = delete;
+    QuietPipeline& operator=(const QuietPipeline&) = delete;
+
+    OptionRecord options;
+    MainState main;
+    RxState rx;
+    ParameterTables tables;
+    KeywordTable keywords;
+    QuietParts q;
+    LogFileManager log{main, q.shell, q.chooser, q.controls, q.clock};
+    ReceivePipeline pipeline;
 };
 
 }  // namespace q7400::test
