@@ -78,21 +78,23 @@ Terminal::Terminal(RunOptions run, Devices devices)
     // Text the printer could not take at once is offered to it again five times a second.
     printTimer_ = std::make_unique<QtTimer>(200, [this] { printer_->drain(); });
     MainWindow& w = *window_;
+    heldView_ = std::make_unique<HeldView>(*w.term());
+    w.term()->setPause(heldView_.get());
     log_ = std::make_unique<LogFileManager>(main_, w, w, w, clock_);
-    printer_ = std::make_unique<Printer>(
-        Printer::Parts{options_, main_, rx_, *printerDevice_, *this, w, clock_, *printTimer_});
+    printer_ =
+        std::make_unique<Printer>(Printer::Parts{options_, main_, *printerDevice_, *this, w, clock_, *printTimer_});
     link_ =
         std::make_unique<DeviceLink>(DeviceLink::Parts{options_, main_, rx_, tables_, memories_, *port_, *statusTimer_,
-                                                       *infosTimer_, *pacer_, clock_, *w.term(), w, w, w, *this});
+                                                       *infosTimer_, *pacer_, clock_, *heldView_, w, w, w, *this});
     pipeline_ =
         std::make_unique<ReceivePipeline>(ReceiveRecords{options_, main_, rx_, tables_, keywords_},
-                                          ReceiveUi{*w.term(), w, w, w, *synop_, *printer_}, clock_, *link_, *log_);
+                                          ReceiveUi{*heldView_, w, w, w, *synop_, *printer_}, clock_, *link_, *log_);
     qtPort_ = dynamic_cast<QtSerialPort*>(port_.get());
     if (qtPort_ != nullptr) {
         qtPort_->setEventSink(link_.get());
     }
     serialControl_ = std::make_unique<LinkSerialControl>(*port_, *link_, qtPort_);
-    interactions_ = std::make_unique<ViewInteractions>(main_, w);
+    interactions_ = std::make_unique<ViewInteractions>(main_, *heldView_, w);
     w.setInteractions(interactions_.get());
     windows_ = devices.windows ? std::move(devices.windows) : std::make_unique<X11WindowList>();
     forwarding_ = std::make_unique<TextForwarding>(options_, main_, *windows_, w);
@@ -118,6 +120,7 @@ Terminal::~Terminal() {
     // Nothing may call back into the parts while they go.
     window_->setCommands(nullptr);
     window_->setInteractions(nullptr);
+    window_->term()->setPause(nullptr);
     if (qtPort_ != nullptr) {
         qtPort_->setEventSink(nullptr);
     }
@@ -265,8 +268,8 @@ void Terminal::disableSynopButton() {
 }
 
 void Terminal::clearView() {
-    window_->term()->clear();
-    window_->term()->setAttributes(kYellow, false);
+    heldView_->clear();
+    heldView_->setAttributes(kYellow, false);
 }
 
 void Terminal::updateCaption() {
@@ -310,6 +313,10 @@ int Terminal::screenWidth() const {
 
 int Terminal::screenHeight() const {
     return window_->screenHeightTwips();
+}
+
+std::vector<TwipRect> Terminal::screens() const {
+    return window_->screensTwips();
 }
 
 void Terminal::moveWindow(int left, int top) {
@@ -402,6 +409,10 @@ void Terminal::closeLog() {
 
 void Terminal::Process(std::string_view bytes) {
     pipeline_->Process(bytes);
+}
+
+void Terminal::ExpectAnswer() {
+    pipeline_->ExpectAnswer();
 }
 
 void Terminal::StartNewLine() {

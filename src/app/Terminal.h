@@ -26,6 +26,7 @@
 #include "mainwindow/ViewInteractions.h"
 #include "peripherals/forward/TextForwarding.h"
 #include "peripherals/printer/Printer.h"
+#include "receive/HeldView.h"
 #include "receive/Keywords.h"
 #include "receive/ReceivePipeline.h"
 #include "receive/RxState.h"
@@ -68,6 +69,7 @@ public:
     ParameterTables& tables() { return tables_; }
     Memories& memories() { return memories_; }
     DeviceLink& link() { return *link_; }
+    HeldView& heldView() { return *heldView_; }
     ReceivePipeline& pipeline() { return *pipeline_; }
     LogFileManager& log() { return *log_; }
     SerialPort& port() { return *port_; }
@@ -113,6 +115,7 @@ public:
     TwipRect windowRect() const override;
     int screenWidth() const override;
     int screenHeight() const override;
+    std::vector<TwipRect> screens() const override;
     void moveWindow(int left, int top) override;
     void loadMemories() override;
     void loadOptions() override;
@@ -130,6 +133,7 @@ public:
 
     // ReceiveSide
     void Process(std::string_view bytes) override;
+    void ExpectAnswer() override;
     void StartNewLine() override;
     void ResetRenderer() override;
     void LogWrite(std::string_view text) override;
@@ -168,6 +172,7 @@ private:
     std::unique_ptr<QtTimer> infosTimer_;
     std::unique_ptr<QtTimer> printTimer_;
     // Core parts.
+    std::unique_ptr<HeldView> heldView_;  // the view as the core writes it; holds it while the display is paused
     std::unique_ptr<LogFileManager> log_;
     std::unique_ptr<Printer> printer_;
     std::unique_ptr<DeviceLink> link_;

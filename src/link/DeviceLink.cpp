@@ -87,6 +87,9 @@ void DeviceLink::RefreshConnection() {
     if (p_.port.isOpen()) {
         p_.main.MessageCount = 0;
         p_.main.StatusText = kStatusWaiting;
+        // A new connection starts a new watch for silence.
+        p_.main.NoSignal = false;
+        p_.main.NoSignalSeconds = 0;
         p_.main.ConnectTimeMs = p_.clock.monotonicMs();
         p_.statusTimer.setEnabled(true);
         RequestStatus(0);
@@ -94,7 +97,6 @@ void DeviceLink::RefreshConnection() {
     } else {
         // Text collected for a status frame that will not come is released rather than kept back.
         p_.receive.AbandonFrame();
-        p_.main.InFrame = false;
         EnableMemoryButtons(false);
         p_.panels.setBarEnabled(Bar::Device0, false);
         p_.panels.setBarEnabled(Bar::Device1, false);
@@ -114,8 +116,12 @@ void DeviceLink::LedClick(bool green) {
         // Text held for an unfinished status frame was received before the port closes: it goes before the
         // STOP banner.
         p_.receive.AbandonFrame();
+        WriteBanner(false);
+    } else if (p_.rx.FrameSeen) {
+        WriteBanner(true);
     }
-    WriteBanner(!green);
+    // Before any status frame of the run the decoder's mode is not known yet: the first frame writes the START
+    // banner with it, so a connection gets one START banner.
     TogglePort();
 }
 
@@ -167,18 +173,21 @@ void DeviceLink::OnComm(int event) {
 
 void DeviceLink::receiveData() {
     Sequence seq(*this);  // a modal box inside Process must not start a second Process
-    if (!p_.main.InFrame && p_.main.NoSignal) {
-        p_.rx.SignalMessage = "Signal recovered after " + std::to_string(p_.main.NoSignalSeconds) + "s";
+    p_.rx.InputBytes = p_.port.read(kReadChunk);
+    p_.receive.Process(p_.rx.InputBytes);
+}
+
+std::string DeviceLink::TextArrives() {
+    // The silence is that of received text: a status answer in it (the once-a-minute request) does not end it.
+    std::string message;
+    if (p_.main.NoSignal) {
+        message = "Signal recovered after " + std::to_string(p_.main.NoSignalSeconds) + "s";
+        p_.rx.SignalMessage = message;
         p_.main.NoSignal = false;
-        p_.receive.StartNewLine();
-        p_.view.appendKeepAttributes(p_.rx.SignalMessage);
-        p_.receive.LogWrite("**** " + p_.rx.SignalMessage);
-        p_.receive.StartNewLine();
         p_.panels.setText(Bar::Main, "Status", p_.main.StatusText);
     }
     p_.main.NoSignalSeconds = 0;
-    p_.rx.InputBytes = p_.port.read(kReadChunk);
-    p_.receive.Process(p_.rx.InputBytes);
+    return message;
 }
 
 void DeviceLink::drainInput() {
@@ -335,7 +344,7 @@ void DeviceLink::RequestStatus(int delayMs) {
     if (delayMs > 0) {
         p_.pacer.pause(delayMs);
     }
-    p_.main.InFrame = true;
+    p_.receive.ExpectAnswer();
     write("h");
 }
 

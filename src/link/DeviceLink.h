@@ -57,10 +57,12 @@ public:
     // "Error: " and the description; the state stays DISCONNECTED.
     void TogglePort();
     void RefreshConnection();
-    // The LED clicks: the green LED writes the STOP banner, the red one the START banner, then TogglePort.
+    // The LED clicks: the green LED writes the STOP banner, the red one the START banner once a status frame
+    // has told the decoder's mode (before that the first frame writes it), then TogglePort.
     void LedClick(bool green);
     void EnableMemoryButtons(bool enabled) override;
     void WriteBanner(bool start) override;
+    std::string TextArrives() override;
     // Port panel = PortPrefix + port number, its tooltip the device behind it.
     void UpdatePortPanel();
     void OnComm(int event) override;

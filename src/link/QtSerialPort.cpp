@@ -305,6 +305,7 @@ bool QtSerialPort::applyLineSettings(std::string& error) {
     if (!port_.isOpen()) {
         return true;
     }
+    const Applying applying(applying_);
     QSerialPort::Parity parity = QSerialPort::NoParity;
     switch (line_.parity) {
         case 'e':
@@ -346,6 +347,7 @@ bool QtSerialPort::applyFlowControl(std::string& error) {
     if (!port_.isOpen()) {
         return true;
     }
+    const Applying applying(applying_);
     static constexpr QSerialPort::FlowControl kFlow[4] = {QSerialPort::NoFlowControl, QSerialPort::SoftwareControl,
                                                           QSerialPort::HardwareControl, QSerialPort::HardwareControl};
     if (!port_.setFlowControl(kFlow[handshaking_])) {
@@ -466,7 +468,9 @@ void QtSerialPort::onError(QSerialPort::SerialPortError error) {
         raise(kCommErTxFull);
         return;
     }
-    if (error == QSerialPort::TimeoutError) {
+    if (error == QSerialPort::TimeoutError || error == QSerialPort::UnsupportedOperationError || applying_) {
+        // A refused setting is no loss of the device: the call that made it reports it (a pseudo-terminal
+        // refuses 7 data bits and parity, and says so here before the setter returns).
         return;
     }
     // A vanished device makes the library report errors over and over while the port stays "open": take the

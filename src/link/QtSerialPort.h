@@ -122,7 +122,20 @@ private:
     std::string held_;       // bytes read from the driver and not yet taken by the link
     bool countsUsable_ = false;
     ErrorCounts lastCounts_;
-    bool losing_ = false;         // a loss is being handled; further errors are ignored
+    bool losing_ = false;    // a loss is being handled; further errors are ignored
+    bool applying_ = false;  // line settings are being applied; the errors they raise are theirs
+    // Marks the application of line settings for as long as it lives.
+    class Applying {
+    public:
+        explicit Applying(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+        ~Applying() { flag_ = was_; }
+        Applying(const Applying&) = delete;
+        Applying& operator=(const Applying&) = delete;
+
+    private:
+        bool& flag_;
+        bool was_;
+    };
     bool receivePosted_ = false;  // a receive event for input still waiting is queued
 };
 

@@ -12,6 +12,8 @@ public:
     virtual ~ReceiveSide() = default;
     // One received chunk, one byte a character.
     virtual void Process(std::string_view bytes) = 0;
+    // A status request is about to go out: its answer is collected as a status frame.
+    virtual void ExpectAnswer() = 0;
     virtual void StartNewLine() = 0;
     // RenderText with an empty text and reset true.
     virtual void ResetRenderer() = 0;

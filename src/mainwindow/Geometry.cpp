@@ -56,4 +56,49 @@ TwipRect PlaceSynopWindow(const StoredSynopPlace& stored, const TwipRect& mainWi
     return r;
 }
 
+namespace {
+
+long long Overlap(const TwipRect& a, const TwipRect& b) {
+    const long long w = std::min<long long>(a.left + a.width, b.left + b.width) - std::max(a.left, b.left);
+    const long long h = std::min<long long>(a.top + a.height, b.top + b.height) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// How far the window's top-left corner lies from the screen (0 inside it).
+long long Distance(const TwipRect& window, const TwipRect& screen) {
+    const long long dx =
+        std::max<long long>({0, screen.left - window.left, window.left - (screen.left + screen.width)});
+    const long long dy = std::max<long long>({0, screen.top - window.top, window.top - (screen.top + screen.height)});
+    return dx * dx + dy * dy;
+}
+
+int Clamp(int start, int length, int screenStart, int screenLength) {
+    if (length >= screenLength) {
+        return screenStart;
+    }
+    return std::clamp(start, screenStart, screenStart + screenLength - length);
+}
+
+}  // namespace
+
+TwipPoint KeepOnScreen(const TwipRect& window, const std::vector<TwipRect>& screens) {
+    if (screens.empty()) {
+        return TwipPoint{window.left, window.top};
+    }
+    const TwipRect* best = &screens.front();
+    long long bestOverlap = -1;
+    long long bestDistance = 0;
+    for (const TwipRect& s : screens) {
+        const long long overlap = Overlap(window, s);
+        const long long distance = Distance(window, s);
+        if (overlap > bestOverlap || (overlap == 0 && bestOverlap == 0 && distance < bestDistance)) {
+            best = &s;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    return TwipPoint{Clamp(window.left, window.width, best->left, best->width),
+                     Clamp(window.top, window.height, best->top, best->height)};
+}
+
 }  // namespace q7400

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 namespace q7400 {
 
@@ -85,5 +86,16 @@ struct StoredSynopPlace {
 // inside the screen's right and bottom edges by falling back to 100 (left) or the main window's values.
 TwipRect PlaceSynopWindow(const StoredSynopPlace& stored, const TwipRect& mainWindow, int screenWidth,
                           int screenHeight);
+
+// The main window's place at start-up: the stored left and top, moved as little as needed to keep the window
+// (of the given size) on a screen. The screen is the one the window overlaps most, or the one nearest to it
+// when it overlaps none; a window larger than that screen is put at its left or top edge. With no screen
+// known the stored place stands.
+struct TwipPoint {
+    int left = 0;
+    int top = 0;
+    friend bool operator==(const TwipPoint&, const TwipPoint&) = default;
+};
+TwipPoint KeepOnScreen(const TwipRect& window, const std::vector<TwipRect>& screens);
 
 }  // namespace q7400

@@ -64,8 +64,12 @@ bool Lifecycle::startup(const RunOptions& run) {
     steps_.disableMemoryButtons();
     steps_.resetRenderer();
     steps_.buildMarkerTable();
+    // The stored place, kept on a screen: a place stored on a larger screen or another monitor would leave the
+    // window, or its bottom, out of reach.
     const WindowPlace place = LoadWindowPlace();
-    steps_.moveWindow(place.x, place.y);
+    const TwipRect designed = steps_.windowRect();
+    const TwipPoint at = KeepOnScreen(TwipRect{place.x, place.y, designed.width, designed.height}, steps_.screens());
+    steps_.moveWindow(at.left, at.top);
     steps_.loadMemories();
     steps_.loadOptions();
 
@@ -78,12 +82,10 @@ bool Lifecycle::startup(const RunOptions& run) {
     steps_.configurePort(settings, port, handshaking, run.device);
     steps_.setPortPanel(options_.PortPrefix + std::to_string(port));
 
-    if (!settings.empty()) {
-        if (!steps_.openPort()) {
-            steps_.closeWindow();
-            return false;
-        }
-    } else {
+    // Without line parameters, or when the port cannot be opened (an adapter unplugged, a device renamed), the
+    // serial settings dialog opens and the program runs on with the port closed: the operator can choose
+    // another port, or reconnect with the red lamp once the device is back.
+    if (settings.empty() || !steps_.openPort()) {
         steps_.showSerialSettings();
     }
 

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mainwindow/CommandLine.h"
 #include "mainwindow/Geometry.h"
@@ -35,6 +36,8 @@ public:
     virtual TwipRect windowRect() const = 0;
     virtual int screenWidth() const = 0;
     virtual int screenHeight() const = 0;
+    // The screens' usable areas, in twips on the desktop.
+    virtual std::vector<TwipRect> screens() const = 0;
     virtual void moveWindow(int left, int top) = 0;
     virtual void loadMemories() = 0;
     // Loads the options of the record that start-up reads in one group (AutoCwLin .. FMesgBlocs).
@@ -44,7 +47,8 @@ public:
     virtual void configurePort(const std::string& settings, int portNumber, int handshaking,
                                const std::optional<std::string>& device) = 0;
     virtual void setPortPanel(const std::string& text) = 0;
-    // Opens the port at start-up; false after the failure has been reported.
+    // Opens the port at start-up; false after the failure has been reported (the program goes on with the port
+    // closed).
     virtual bool openPort() = 0;
     virtual void showSerialSettings() = 0;
     virtual void setPrintPanel(const std::string& text, bool visible) = 0;
@@ -67,7 +71,7 @@ public:
     Lifecycle(OptionRecord& options, MainState& state, StartupSteps& steps, SynopComponent& synop)
         : options_(options), state_(state), steps_(steps), synop_(synop) {}
 
-    // Runs start-up; false when it ended the program early (usage, "-clean", failed opening).
+    // Runs start-up; false when it ended the program early (usage, "-clean").
     bool startup(const RunOptions& run);
     // Runs shut-down once; later calls do nothing (closing, a signal and the session end may all ask).
     void shutdown();

@@ -626,6 +626,16 @@ int MainWindow::screenHeightTwips() const {
     return s != nullptr ? scale_.toTwips(s->geometry().height()) : 0;
 }
 
+std::vector<TwipRect> MainWindow::screensTwips() const {
+    std::vector<TwipRect> out;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->availableGeometry();
+        out.push_back(TwipRect{scale_.toTwips(g.x()), scale_.toTwips(g.y()), scale_.toTwips(g.width()),
+                               scale_.toTwips(g.height())});
+    }
+    return out;
+}
+
 void MainWindow::moveToTwips(int left, int top) {
     move(scale_.toPixels(left), scale_.toPixels(top));
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "link/Device.h"
 #include "log/LogUi.h"
@@ -120,6 +121,8 @@ public:
     TwipRect windowRectTwips() const;
     int screenWidthTwips() const;
     int screenHeightTwips() const;
+    // The usable area of every screen, in twips.
+    std::vector<TwipRect> screensTwips() const;
     void moveToTwips(int left, int top);
     void setPrintPanel(const std::string& text, bool visible);
     void setToolbarButtonEnabled(const QString& key, bool enabled);

@@ -213,7 +213,7 @@ void TermView::flush() {
     c.endEditBlock();
     pending_.clear();
     pendingText_.clear();
-    if (!state_.Paused) {
+    if (pause_ == nullptr || !pause_->paused()) {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->maximum());
     }

@@ -23,6 +23,8 @@ public:
     TermView(MainState& state, QWidget* parent = nullptr);
 
     void setInteractions(ViewInteractions* interactions) { interactions_ = interactions; }
+    // The display's pause: while paused, written text does not pull the view to its end.
+    void setPause(const DisplayPause* pause) { pause_ = pause; }
 
     // TerminalView
     void append(std::string_view text, Colour colour, bool bold) override;
@@ -58,6 +60,7 @@ private:
 
     MainState& state_;
     ViewInteractions* interactions_ = nullptr;
+    const DisplayPause* pause_ = nullptr;
     std::string pendingText_;  // what waits to be written, Latin-1, in one buffer
     QVector<Run> pending_;
     bool clearPending_ = false;

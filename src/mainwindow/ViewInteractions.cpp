@@ -4,16 +4,16 @@ namespace q7400 {
 
 void ViewInteractions::keyDown(int keyCode, int shiftState) {
     const bool ctrl = (shiftState & keys::kCtrlMask) != 0;
-    if (keyCode == keys::kA && ctrl && !state_.Paused) {
-        state_.Paused = true;
+    if (keyCode == keys::kA && ctrl && !pause_.paused()) {
+        pause_.pause();
     }
     if (keyCode == keys::kPause) {
-        state_.Paused = true;
+        pause_.pause();
     }
-    if (keyCode == keys::kEscape && state_.Paused) {
-        state_.Paused = false;
+    if (keyCode == keys::kEscape && pause_.paused()) {
+        pause_.resume();
     }
-    if (state_.Paused) {
+    if (pause_.paused()) {
         surface_.setStatusPanel("PAUSE");
     } else {
         surface_.moveCaretToEnd();
@@ -23,8 +23,8 @@ void ViewInteractions::keyDown(int keyCode, int shiftState) {
 
 bool ViewInteractions::keyUp(int keyCode, int shiftState) {
     const bool ctrlC = keyCode == keys::kC && (shiftState & keys::kCtrlMask) != 0;
-    if (ctrlC && state_.Paused) {
-        state_.Paused = false;
+    if (ctrlC && pause_.paused()) {
+        pause_.resume();
         surface_.moveCaretToEnd();
         surface_.setStatusPanel(state_.StatusText);
     }
@@ -43,7 +43,7 @@ void ViewInteractions::selectionChanged() {
         }
         state_.DoubleClicked = false;
     }
-    if (!state_.TrimmingView && !state_.Paused) {
+    if (!state_.TrimmingView && !pause_.paused()) {
         surface_.moveCaretToEnd();
     }
 }

@@ -1,11 +1,12 @@
 // What the user does in the terminal view: pausing and resuming the display, copying a double-clicked word,
 // and forwarding the clipboard with the right mouse button. The widget reports its events here with the
-// key codes and button numbers the logic is written in; the logic acts on MainState and on the view
-// through a small surface. Plain C++, tested without a display.
+// key codes and button numbers the logic is written in; the logic switches the display's pause and acts on
+// the view through a small surface. Plain C++, tested without a display.
 #pragma once
 
 #include <string>
 
+#include "receive/HeldView.h"
 #include "settings/Common.h"
 
 namespace q7400 {
@@ -41,7 +42,8 @@ inline constexpr int kMiddle = 4;
 
 class ViewInteractions {
 public:
-    ViewInteractions(MainState& state, ViewSurface& surface) : state_(state), surface_(surface) {}
+    ViewInteractions(MainState& state, DisplayPause& pause, ViewSurface& surface)
+        : state_(state), pause_(pause), surface_(surface) {}
 
     void keyDown(int keyCode, int shiftState);
     // True when the key-up is swallowed (the view must not handle it).
@@ -52,6 +54,7 @@ public:
 
 private:
     MainState& state_;
+    DisplayPause& pause_;
     ViewSurface& surface_;
 };
 

@@ -193,13 +193,9 @@ void ReceivePipeline::Process(std::string_view bytes) {
 
     raw_.assign(bytes);
     RemoveChar(raw_, '\0');
-    display_.clear();
-    // Bytes that go to a frame collection are converted only if they are released as text, so that each byte
-    // passes the line-end machine (and beeps) once.
-    const std::string_view received = raw_;
-    convertInto(main.InFrame ? std::string_view{} : received.substr(0, received.find(kSoh)), display_);
-
     if (main.InFrame) {
+        // Bytes that go to a frame collection are converted when they are released as text, so that each byte
+        // passes the line-end machine (and beeps) once, in the order received.
         if (rx.FrameBuffer.empty()) {
             frameSearchedTo_ = 0;
             if (!raw_.empty()) {
@@ -207,11 +203,31 @@ void ReceivePipeline::Process(std::string_view bytes) {
             }
         }
         rx.FrameBuffer += raw_;
+        settleCollection();
+        return;
+    }
+    // The text before an SOH is received text like any other; the frame from the SOH on is collected.
+    const std::size_t p = raw_.find(kSoh);
+    std::string_view text = raw_;
+    if (p != std::string::npos) {
+        startCollection(text.substr(p));
+        text = text.substr(0, p);
+    }
+    display_.clear();
+    convertInto(text, display_);
+    raw_.resize(text.size());
+    handleText(raw_, display_);
+}
+
+void ReceivePipeline::settleCollection() {
+    RxState& rx = rec_.rx;
+    MainState& main = rec_.main;
+    while (main.InFrame && !rx.FrameBuffer.empty()) {
         // A frame is awaited for a while after its collection began; then what is held is settled with what
         // has arrived (a found answer is decoded, else the text is released), so a lost answer does not keep
         // text from the view for long, while an answer behind a backlog of text is still found.
-        const bool overdue = !rx.FrameBuffer.empty() && (clock_.monotonicMs() - frameStartMs_ >= kFrameTimeoutMs ||
-                                                         rx.FrameBuffer.size() > kMaxFrameCollection);
+        const bool overdue =
+            clock_.monotonicMs() - frameStartMs_ >= kFrameTimeoutMs || rx.FrameBuffer.size() > kMaxFrameCollection;
         const FrameLocation loc = LocateStatusFrame(rx.FrameBuffer, overdue, frameSearchedTo_);
         // A "PRN=" that starts in the last three characters may still be completing.
         frameSearchedTo_ = loc.prnIndex != std::string_view::npos
@@ -221,8 +237,9 @@ void ReceivePipeline::Process(std::string_view bytes) {
             if (!overdue) {
                 return;
             }
-            // No frame in time: the collection is released as received text. A later SOH in it starts a new
-            // collection; the text before it is released.
+            // No frame in time: the collection is released as received text, and no answer is awaited any
+            // more. A later SOH in it starts a new collection; the text before it is released.
+            answersAwaited_ = 0;
             std::string collected = std::move(rx.FrameBuffer);
             rx.FrameBuffer.clear();
             const std::size_t next = collected.find(kSoh, 1);
@@ -232,43 +249,47 @@ void ReceivePipeline::Process(std::string_view bytes) {
             } else {
                 main.InFrame = false;
             }
-            releaseText(collected, true);
-            return;
-        } else {
-            link_.EnableMemoryButtons(true);
-            main.StatusText = kStatusConnected;
-            ui_.panels.setText(Bar::Main, "Status", main.StatusText);
-            main.InFrame = false;
-            DecodeStatusFrame(rx.FrameBuffer, loc.r);
-            const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(rx.FrameBuffer.size());
-            const std::ptrdiff_t headLen = loc.r - loc.prefixLength;
-            const std::ptrdiff_t tailLen = size - loc.r - loc.trailerLength - kFrameBodyLength;
-            std::string around;
-            if (headLen > 0) {
-                around.append(rx.FrameBuffer, 0, static_cast<std::size_t>(headLen));
-            }
-            if (tailLen > 0) {
-                around.append(rx.FrameBuffer, static_cast<std::size_t>(size - tailLen), std::string::npos);
-            }
-            rx.FrameBuffer.clear();
-            // The text around the frame goes out as it came; an SOH in it starts the next collection.
-            const std::size_t p = around.find(kSoh);
-            if (p != std::string::npos) {
-                startCollection(std::string_view(around).substr(p));
-                around.resize(p);
-            }
-            releaseText(around, false);
+            releaseText(collected);
             return;
         }
+        link_.EnableMemoryButtons(true);
+        main.StatusText = kStatusConnected;
+        ui_.panels.setText(Bar::Main, "Status", main.StatusText);
+        DecodeStatusFrame(rx.FrameBuffer, loc.r);
+        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(rx.FrameBuffer.size());
+        const std::ptrdiff_t headLen = loc.r - loc.prefixLength;
+        const std::ptrdiff_t tailLen = size - loc.r - loc.trailerLength - kFrameBodyLength;
+        std::string head = headLen > 0 ? rx.FrameBuffer.substr(0, static_cast<std::size_t>(headLen)) : std::string();
+        std::string tail =
+            tailLen > 0 ? rx.FrameBuffer.substr(static_cast<std::size_t>(size - tailLen)) : std::string();
+        rx.FrameBuffer.clear();
+        answersAwaited_ = answersAwaited_ > 0 ? answersAwaited_ - 1 : 0;
+        if (answersAwaited_ > 0) {
+            // Another request was sent before this answer came: the text after this frame is collected for the
+            // next answer, which is looked for at once (it may have come whole).
+            releaseText(head);
+            rx.FrameBuffer = std::move(tail);
+            frameStartMs_ = clock_.monotonicMs();
+            frameSearchedTo_ = 0;
+            continue;
+        }
+        main.InFrame = false;
+        // The text around the frame reads as it would had the frame not been there: head and tail are one
+        // text, converted as any other. An SOH in it starts the next collection.
+        head += tail;
+        const std::size_t p = head.find(kSoh);
+        if (p != std::string::npos) {
+            startCollection(std::string_view(head).substr(p));
+            head.resize(p);
+        }
+        releaseText(head);
+        return;
     }
+}
 
-    const std::size_t p = raw_.find(kSoh);
-    if (p != std::string::npos) {
-        startCollection(std::string_view(raw_).substr(p));
-        raw_.resize(p);
-        display_ = raw_;
-    }
-    handleText(raw_, display_);
+void ReceivePipeline::ExpectAnswer() {
+    ++answersAwaited_;
+    rec_.main.InFrame = true;
 }
 
 void ReceivePipeline::startCollection(std::string_view fromSoh) {
@@ -291,10 +312,15 @@ void ReceivePipeline::handleText(std::string& raw, std::string& display) {
     if (display.empty()) {
         return;
     }
-    rx.ScreenBuffer += display;
-    if (!main.Paused) {
-        RenderText(rx.ScreenBuffer, false);
+    // Text after a silence long enough for "NO SIGNAL": a line says how long it lasted, before the text.
+    const std::string recovered = link_.TextArrives();
+    if (!recovered.empty()) {
+        writeSignalMessage(recovered);
     }
+    // Rendered as it arrives, paused or not: the log has it at once; while the display is paused the view holds
+    // what it is given until the pause ends.
+    rx.ScreenBuffer += display;
+    RenderText(rx.ScreenBuffer, false);
 
     // "Text" panel: the tail of the raw stream, as wide as the panel.
     const int width = ui_.panels.textPanelWidth();
@@ -313,31 +339,27 @@ void ReceivePipeline::handleText(std::string& raw, std::string& display) {
     }
     ui_.panels.setText(Bar::Main, "Text", panel);
 
-    if (main.PrintOn) {
-        rx.PrintBuffer += display;
-        // Every complete line is printed now; a run of 79 or more without a line end goes out with a CR.
-        std::size_t cr;
-        while ((cr = rx.PrintBuffer.find(kCr)) != std::string::npos) {
-            const std::string line = rx.PrintBuffer.substr(0, cr + 1);
-            rx.PrintBuffer.erase(0, cr + 1);
-            ui_.printer.printText(rec_.options.PrinterId, line);
-        }
-        if (rx.PrintBuffer.size() >= 79) {
-            std::string piece = std::move(rx.PrintBuffer);
-            rx.PrintBuffer.clear();
-            piece.push_back(kCr);
-            ui_.printer.printText(rec_.options.PrinterId, piece);
-        }
-    }
+    ui_.printer.printReceived(display);
+}
+
+void ReceivePipeline::writeSignalMessage(std::string_view message) {
+    LogFileManager::Batch batch(log_);
+    StartNewLine();
+    // In the banners' colour: a line of the terminal's own, whatever colour the text before it had.
+    ui_.view.append(message, kMagenta, false);
+    std::string logged = "**** ";
+    logged += message;
+    log_.LogWrite(logged);
+    StartNewLine();
 }
 
 void ReceivePipeline::releaseCollected() {
     std::string raw = std::move(rec_.rx.FrameBuffer);
     rec_.rx.FrameBuffer.clear();
-    releaseText(raw, true);
+    releaseText(raw);
 }
 
-void ReceivePipeline::releaseText(std::string_view text, bool convert) {
+void ReceivePipeline::releaseText(std::string_view text) {
     // A long collection (up to kMaxFrameCollection) goes through the text path in pieces of the size of an
     // ordinary chunk, as if it had come so: the result is the same, and no copy of the whole collection is made
     // for its display form, the screen buffer and the log. What each piece logs is written before the next.
@@ -348,11 +370,7 @@ void ReceivePipeline::releaseText(std::string_view text, bool convert) {
         }
         raw_.assign(text.substr(at, kPiece));
         display_.clear();
-        if (convert) {
-            convertInto(raw_, display_);
-        } else {
-            display_ = raw_;
-        }
+        convertInto(raw_, display_);
         handleText(raw_, display_);
     }
 }
@@ -366,6 +384,7 @@ void ReceivePipeline::FrameTick() {
 void ReceivePipeline::AbandonFrame() {
     LogFileManager::Batch batch(log_);
     rec_.main.InFrame = false;
+    answersAwaited_ = 0;
     if (!rec_.rx.FrameBuffer.empty()) {
         releaseCollected();
     }

@@ -57,6 +57,10 @@ public:
     // One received chunk, as read from the port. Zero bytes are skipped. Everything logged while it is handled
     // has reached the OS when it returns.
     void Process(std::string_view bytes);
+    // A status request went out: its answer is collected as a status frame. Each request is awaited: when a
+    // second one went out before the first answer came, the text after the first answer is collected for the
+    // second, so that no answer is shown as text while a request may still be answered.
+    void ExpectAnswer();
     // The port was closed (or collection is otherwise given up): the collected frame text is released as
     // ordinary received text and InFrame is cleared.
     void AbandonFrame();
@@ -115,12 +119,15 @@ private:
     void appendConverted(unsigned char c, std::string& out);
     void convertInto(std::string_view raw, std::string& display);
     void handleText(std::string& raw, std::string& display);
+    // Looks for the awaited frame in the collection and, once found or overdue, decodes it and releases the
+    // text around it.
+    void settleCollection();
+    void writeSignalMessage(std::string_view message);
     void releaseCollected();
     // A status frame's collection begins at an SOH: the caption shows automatic status.
     void startCollection(std::string_view fromSoh);
-    // Released collection text to the view, log and panels; converted (a release) or as it is (the text around
-    // a decoded frame).
-    void releaseText(std::string_view text, bool convert);
+    // Collected text released as received text: converted and shown, logged, printed and fed as any other.
+    void releaseText(std::string_view text);
     void writeSeparator(const char* words, const char* logEnd);
 
     ReceiveRecords rec_;
@@ -168,6 +175,7 @@ private:
     std::string raw_;
     std::string display_;
     std::int64_t frameStartMs_ = 0;  // when the present frame collection began
+    int answersAwaited_ = 0;         // status requests sent and not yet answered
     // No "PRN=" starts before this index of the present collection: each chunk added to a long collection (a
     // status request that nothing answers while text streams in) is searched alone, not the whole collection.
     std::size_t frameSearchedTo_ = 0;

@@ -13,7 +13,6 @@ struct RxState {
     std::string CommError;
     std::string SignalMessage;
     std::string ScreenBuffer;
-    std::string PrintBuffer;
     std::string FrameBuffer;
     std::string PendingText;
     bool AtLineStart = false;

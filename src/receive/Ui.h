@@ -78,11 +78,12 @@ public:
     virtual void feedText(std::string_view text) = 0;
 };
 
-// The line printer, seen from the receive pipeline.
+// The line printer, seen from the receive pipeline: every piece of received display text (line ends as CR),
+// whether printing is on or not, so that the printer knows where lines begin.
 class PrinterOut {
 public:
     virtual ~PrinterOut() = default;
-    virtual bool printText(int port, std::string_view text) = 0;
+    virtual void printReceived(std::string_view display) = 0;
 };
 
 }  // namespace q7400

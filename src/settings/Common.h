@@ -77,7 +77,6 @@ struct MainState {
     // main window
     bool SkipSave = false;
     int PanelButton = 0;
-    bool Paused = false;
     bool DoubleClicked = false;
     std::string SelectedText;
     // peripherals

@@ -92,12 +92,31 @@ TEST_F(LinkTest, FailedOpeningReportsTheDeviceAndSendsNothing) {
 }
 
 TEST_F(LinkTest, RedLedWritesStartBannerBeforeOpeningWithoutSendingE) {
-    link.LedClick(false);
-    ASSERT_FALSE(view.pieces.empty());
-    EXPECT_FALSE(view.pieces[0].portOpen);
-    EXPECT_LT(indexOf("view:\n14:05:32 12/12/26 ===================== START (BAUDOT 50)\n"), indexOf("open"));
-    EXPECT_EQ(writeList(), (std::vector<std::string>{"h"}));  // TogglePort sends no "e"
-    EXPECT_EQ(main.StatusText, "Waiting");
+    // Once a status frame has told the decoder's mode the banner comes before the port opens; before any frame
+    // the first frame writes it, so that a connection gets one START banner, and not one of "Unknown Unk".
+    for (const bool frameSeen : {true, false}) {
+        SCOPED_TRACE(frameSeen ? "a frame seen" : "no frame yet");
+        if (port.isOpen()) {
+            link.TogglePort();
+        }
+        journal.clear();
+        view.pieces.clear();
+        receive.log.clear();
+        port.writes.clear();
+        rx.FrameSeen = frameSeen;
+        link.LedClick(false);
+        const std::string banner = "view:\n14:05:32 12/12/26 ===================== START (BAUDOT 50)\n";
+        if (frameSeen) {
+            ASSERT_FALSE(view.pieces.empty());
+            EXPECT_FALSE(view.pieces[0].portOpen);
+            EXPECT_LT(indexOf(banner), indexOf("open"));
+        } else {
+            EXPECT_EQ(indexOf(banner), journal.size());
+            EXPECT_TRUE(receive.log.find("START") == std::string::npos);
+        }
+        EXPECT_EQ(writeList(), (std::vector<std::string>{"h"}));  // TogglePort sends no "e"
+        EXPECT_EQ(main.StatusText, "Waiting");
+    }
 }
 
 TEST_F(LinkTest, RedLedOpeningFailureIsReportedAndStaysDisconnected) {
@@ -109,6 +128,13 @@ TEST_F(LinkTest, RedLedOpeningFailureIsReportedAndStaysDisconnected) {
     EXPECT_EQ(panels.status(), "DISCONNECTED");
     EXPECT_FALSE(controls.green);
     EXPECT_FALSE(main.InFrame);
+    // The device is back: the red lamp connects.
+    port.openSucceeds = true;
+    link.LedClick(false);
+    EXPECT_EQ(shell.boxes.size(), 1U);
+    EXPECT_TRUE(controls.green);
+    EXPECT_EQ(main.StatusText, "Waiting");
+    EXPECT_EQ(writeList(), (std::vector<std::string>{"h"}));
 }
 
 TEST_F(LinkTest, GreenLedWritesStopBannerWhilePortOpenThenDisconnects) {
@@ -164,7 +190,7 @@ TEST_F(LinkTest, BannerGoesToLogThenViewInMagentaThenAttributesBackToYellow) {
     }
 }
 
-TEST_F(LinkTest, SignalRecoveredAfterSilenceIsWrittenBeforeTheChunk) {
+TEST_F(LinkTest, NoSignalAfterWaitTimeTicksAndTheTextThatEndsItSaysHowLong) {
     options.WaitTime = 10;
     connect();
     main.InFrame = false;
@@ -180,15 +206,16 @@ TEST_F(LinkTest, SignalRecoveredAfterSilenceIsWrittenBeforeTheChunk) {
         link.StatusTick();
     }
     EXPECT_EQ(panels.status(), "NO SIGNAL");
-    journal.clear();
+    // Received data is handed on; the receive side says when it is text about to be shown.
     port.input = "RYRY";
     link.OnComm(kCommEvReceive);
-    EXPECT_EQ(journal, (Journal{"newline", "view:Signal recovered after 13s", "log:**** Signal recovered after 13s",
-                                "newline", "process:RYRY"}));
+    EXPECT_EQ(receive.chunks.back(), "RYRY");
+    EXPECT_EQ(link.TextArrives(), "Signal recovered after 13s");
     EXPECT_EQ(rx.SignalMessage, "Signal recovered after 13s");
     EXPECT_EQ(panels.status(), "Waiting");
     EXPECT_FALSE(main.NoSignal);
     EXPECT_EQ(main.NoSignalSeconds, 0);
+    EXPECT_EQ(link.TextArrives(), "");  // text that follows text says nothing
     // Silence again: NO SIGNAL comes once more after another WaitTime ticks.
     for (int i = 0; i < 10; ++i) {
         link.StatusTick();
@@ -196,25 +223,36 @@ TEST_F(LinkTest, SignalRecoveredAfterSilenceIsWrittenBeforeTheChunk) {
     EXPECT_TRUE(main.NoSignal);
 }
 
-TEST_F(LinkTest, ChunkInsideAFrameKeepsNoSignalAndTheNextChunkCountsFromIt) {
+TEST_F(LinkTest, AStatusAnswerInTheSilenceDoesNotEndIt) {
+    // The once-a-minute answer comes while nothing is received: the silence, and its length, go on.
     options.WaitTime = 5;
     connect();
     for (int i = 0; i < 7; ++i) {
         link.StatusTick();
     }
     ASSERT_TRUE(main.NoSignal);
-    ASSERT_TRUE(main.InFrame);
     port.input = "\r\n\r\n";
     link.OnComm(kCommEvReceive);
     EXPECT_TRUE(main.NoSignal);
-    EXPECT_EQ(main.NoSignalSeconds, 0);
-    EXPECT_TRUE(rx.SignalMessage.empty());
-    main.InFrame = false;  // the frame completed
+    EXPECT_EQ(main.NoSignalSeconds, 7);
+    EXPECT_EQ(panels.status(), "NO SIGNAL");
     link.StatusTick();
     link.StatusTick();
-    port.input = "TEXT";
-    link.OnComm(kCommEvReceive);
-    EXPECT_EQ(rx.SignalMessage, "Signal recovered after 2s");
+    EXPECT_EQ(link.TextArrives(), "Signal recovered after 9s");
+}
+
+TEST_F(LinkTest, ANewConnectionStartsANewWatch) {
+    options.WaitTime = 5;
+    connect();
+    for (int i = 0; i < 6; ++i) {
+        link.StatusTick();
+    }
+    ASSERT_TRUE(main.NoSignal);
+    link.TogglePort();
+    link.TogglePort();
+    EXPECT_FALSE(main.NoSignal);
+    EXPECT_EQ(panels.status(), "Waiting");
+    EXPECT_EQ(link.TextArrives(), "");
 }
 
 TEST_F(LinkTest, WaitTimeZeroNeverShowsNoSignal) {

@@ -212,24 +212,36 @@ public:
 
 class FakeReceive final : public ReceiveSide {
 public:
-    explicit FakeReceive(Journal& journal) : journal_(journal) {}
+    FakeReceive(Journal& journal, MainState& main) : journal_(journal), main_(main) {}
     std::vector<std::string> chunks;
     std::string log;
     void Process(std::string_view bytes) override {
         chunks.emplace_back(bytes);
         journal_.push_back("process:" + std::string(bytes));
     }
+    // As the pipeline does: the answer is awaited as a status frame.
+    void ExpectAnswer() override {
+        main_.InFrame = true;
+        ++answersAwaited;
+    }
+    int answersAwaited = 0;
     void StartNewLine() override { journal_.push_back("newline"); }
     void ResetRenderer() override { journal_.push_back("reset"); }
     void LogWrite(std::string_view text) override {
         log += text;
         journal_.push_back("log:" + std::string(text));
     }
-    void AbandonFrame() override { journal_.push_back("abandon"); }
+    // As the pipeline does: the collection ends; its text goes out as received text.
+    void AbandonFrame() override {
+        main_.InFrame = false;
+        answersAwaited = 0;
+        journal_.push_back("abandon");
+    }
     void FrameTick() override { journal_.push_back("frame-tick"); }
 
 private:
     Journal& journal_;
+    MainState& main_;
 };
 
 // The records and the window a link works on, for tests that bring their own port, pacer and view.
@@ -246,7 +258,7 @@ struct LinkWorld {
     FakePanels panels;
     FakeShell shell;
     FakeControls controls;
-    FakeReceive receive{journal};
+    FakeReceive receive{journal, main};
 
     // Stores one memory: its indexes into the mode, speed, shift and mark lists.
     void storeMemory(int slot, int mode, int speed, int shift, int mark) {

@@ -175,6 +175,46 @@ TEST_F(LinkOverPty, MemoryRecallLeavesAtLeast60msBetweenCharactersAndHoldsTextBa
     EXPECT_LT(journal.rend() - h - 1, news - journal.begin());
 }
 
+// A decoder's end of the line that answers every "h" as a V5 decoder does, with text received on either side of
+// the answer: "TEXT n " before it and "TAIL n" CR CR LF after it, n counting the requests.
+class AnsweringDecoder {
+public:
+    explicit AnsweringDecoder(int fd) : fd_(fd), thread_([this] { run(); }) {}
+    ~AnsweringDecoder() {
+        stop_ = true;
+        thread_.join();
+    }
+    AnsweringDecoder(const AnsweringDecoder&) = delete;
+    AnsweringDecoder& operator=(const AnsweringDecoder&) = delete;
+    int requests() const { return requests_; }
+
+private:
+    void run() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) {
+                continue;
+            }
+            char buf[64];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] == 'h') {
+                    const std::string k = std::to_string(++requests_);
+                    const std::string answer =
+                        "TEXT " + k + " " + test::Frame(test::Envelope::Long) + "TAIL " + k + "\r\r\n";
+                    if (::write(fd_, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    int fd_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
 // The decoder simulator as the far side, with the real receive pipeline and log behind the link.
 class LinkWithSimulator : public LinkOverPty {
 protected:
@@ -189,7 +229,7 @@ protected:
     };
     class NoPrinter final : public PrinterOut {
     public:
-        bool printText(int, std::string_view) override { return true; }
+        void printReceived(std::string_view) override {}
     };
     class NoChooser final : public FileChooser {
     public:
@@ -208,6 +248,7 @@ protected:
         ReceivePipeline* pipeline = nullptr;
         LogFileManager* log = nullptr;
         void Process(std::string_view bytes) override { pipeline->Process(bytes); }
+        void ExpectAnswer() override { pipeline->ExpectAnswer(); }
         void StartNewLine() override { pipeline->StartNewLine(); }
         void ResetRenderer() override {
             std::string empty;
@@ -332,6 +373,36 @@ TEST_F(LinkWithSimulator, AnswerBehindALineEndOnAPtyIsDecodedAndHeldTextGoesBefo
     ASSERT_NE(held, std::string::npos) << text;
     EXPECT_LT(held, text.find(" STOP  (BAUDOT")) << text;
     EXPECT_EQ(text.find("HELD LINE", held + 1), std::string::npos) << text;
+}
+
+// A memory recall just before the once-a-minute request: two requests go out one after the other, and both
+// answers are taken as status frames; the text around them reads as sent, and no answer shows as text.
+TEST_F(LinkWithSimulator, ARecallJustBeforeThePollAwaitsBothAnswersAndShowsNeitherAsText) {
+    side.pipeline = &pipeline;
+    side.log = &log;
+    qtPort.setEventSink(&realLink);
+    chooser.path = config.dir() + "/rx.log";
+    log.LogOpen(false);
+    auto logText = [&] { return test::ReadFile(*chooser.path); };
+    options.PromVers = 0;
+    BuildParameterTables(tables, 0);
+    AnsweringDecoder decoder(pty.master());
+    ASSERT_TRUE(realLink.OpenPort());
+    ASSERT_TRUE(runUntil([&] { return logText().find("TAIL 1") != std::string::npos; }, 5000)) << logText();
+    ASSERT_EQ(main.StatusText, "CONNECTED");
+
+    rx.StatusPollSeconds = DeviceLink::kStatusPollTicks - 1;  // the poll is due at the next tick
+    storeMemory(0, 1, 1, 3, 1);                               // BAUDOT, 50, 170, 2125
+    realLink.RecallMemory(0);
+    realLink.StatusTick();
+    ASSERT_TRUE(runUntil([&] { return logText().find("TAIL 3") != std::string::npos; }, 10000)) << logText();
+    EXPECT_EQ(decoder.requests(), 3);
+    const std::string text = logText();
+    EXPECT_EQ(text.find("PRN="), std::string::npos) << text;
+    EXPECT_NE(text.find("TEXT 2 TAIL 2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("TEXT 3 TAIL 3"), std::string::npos) << text;
+    EXPECT_FALSE(main.InFrame);
+    EXPECT_FALSE(shell.busy);
 }
 
 }  // namespace

@@ -337,16 +337,21 @@ TEST_F(SerialAdapterTest, ProbingLeavesTheDeviceUnopened) {
 }
 
 TEST_F(SerialAdapterTest, SevenBitSettingsOpenOnAPseudoTerminal) {
-    // A pty keeps 8 data bits whatever is asked; it has no line to format, so the setting is taken as it is.
-    for (const char* settings : {"4800,n,7,1", "1200,o,7,2"}) {
-        QtSerialPort p;
+    // A pty keeps 8 data bits whatever is asked; it has no line to format, so the setting is taken as it is, and
+    // the refusal the serial library reports on the way is no loss of the device: the port stays open and reads.
+    for (const char* settings : {"4800,n,7,1", "1200,o,7,2", "4800,n,7,2", "1200,e,7,1"}) {
+        SCOPED_TRACE(settings);
+        sink.received.clear();
+        ASSERT_TRUE(openPort(settings));
+        EXPECT_EQ(port.settings(), settings);
         std::string error;
-        ASSERT_TRUE(p.setSettings(settings, error)) << error;
-        ASSERT_TRUE(p.open(error)) << settings << ": " << error;
-        EXPECT_EQ(p.settings(), settings);
-        ASSERT_TRUE(p.setSettings("300,e,7,1", error)) << error;
-        EXPECT_EQ(p.settings(), "300,e,7,1");
-        p.close();
+        ASSERT_TRUE(port.setSettings("300,e,7,1", error)) << error;
+        EXPECT_EQ(port.settings(), "300,e,7,1");
+        pty.send("AFTER");
+        ASSERT_TRUE(runUntil([&] { return sink.received == "AFTER"; }, 5000)) << sink.received;
+        EXPECT_TRUE(sink.losses.empty()) << sink.losses.front();
+        EXPECT_TRUE(port.isOpen());
+        port.close();
     }
 }
 

@@ -3,22 +3,28 @@
 // and the automatic log with banners, time stamps and separators; "-clean" deletes the store; "-?" shows the
 // usage box and stores nothing; a port that cannot be opened is reported and the window settings are still
 // stored. Message boxes are closed with a key, as a user would.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "receive/FrameBuilder.h"
 #include "settings/TempStore.h"
 #include "support/Files.h"
 #include "support/Shell.h"
@@ -185,6 +191,66 @@ int CloseBoxesUntilMainWindow(Child& child, std::chrono::milliseconds limit) {
     }
     return closed;
 }
+
+// The decoder's end of a pseudo-terminal that the terminal opens with --port: what the terminal sends is kept,
+// and the test writes what a decoder would send.
+class DecoderEnd {
+public:
+    DecoderEnd() {
+        int slave = -1;
+        char name[256];
+        if (::openpty(&master_, &slave, name, nullptr, nullptr) == 0) {
+            slavePath_ = name;
+            ::close(slave);
+            reader_ = std::thread([this] { read(); });
+        }
+    }
+    ~DecoderEnd() {
+        stop_ = true;
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+    }
+    DecoderEnd(const DecoderEnd&) = delete;
+    DecoderEnd& operator=(const DecoderEnd&) = delete;
+
+    bool ok() const { return master_ >= 0; }
+    const std::string& slavePath() const { return slavePath_; }
+    std::string received() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+    void send(const std::string& bytes) const {
+        if (::write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+            ADD_FAILURE() << "writing to the pty failed";
+        }
+    }
+
+private:
+    void read() {
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) {
+                continue;
+            }
+            char buf[256];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                received_.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    int master_ = -1;
+    std::string slavePath_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string received_;
+    std::thread reader_;
+};
 
 class EndToEndTest : public ::testing::Test {
 protected:
@@ -379,20 +445,80 @@ TEST_F(EndToEndTest, TerminationWhileABoxWaitsEndsTheProgram) {
     EXPECT_EQ(ReadFile(store.storeFile()).find("\"W\"="), std::string::npos);
 }
 
-TEST_F(EndToEndTest, FailedPortIsReportedAndTheWindowStillStored) {
+// The stored port leads to no device (a USB adapter unplugged): the error is reported, then the serial settings
+// dialog opens as at a first start, and the program runs on with the port closed.
+TEST_F(EndToEndTest, AMissingPortIsReportedAndTheSerialSettingsOpenThenTheProgramRunsOn) {
     // COM9 is published as a link to a device that does not exist.
     fs::create_directories(storeFolder() / "ports");
     fs::create_symlink(store.dir() / "no-such-device", storeFolder() / "ports" / "COM9");
     writeStore("\"Settings\"=\"4800,n,8,1\"\r\n\"CommPort\"=dword:00000009\r\n\"LookWords\"=dword:00000000\r\n");
     Child q(terminalArgs(), store.dir() / "work", store.dir() / "q7400.out");
-    const int boxes = CloseBoxesUntilMainWindow(q, 30s);
+    std::string dialog;
+    // The boxes before it (the error, a missing SYNOP component) are closed as a user would.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (dialog.empty() && q.running() && std::chrono::steady_clock::now() < end) {
+        dialog = WindowNamed(q.pid(), "CommPort Properties");
+        for (const std::string& id : VisibleWindows(q.pid())) {
+            if (dialog.empty() && WindowName(id).rfind("Q7400", 0) == 0) {
+                KeysTo(id, "Return");
+            }
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(dialog.empty()) << ReadFile(store.dir() / "q7400.out");
+    screenshot("missing-port-serial-settings.png");
+    KeysTo(dialog, "Escape");
+    std::string main;
+    ASSERT_TRUE(WaitFor([&] { return !(main = MainWindowOf(q.pid())).empty(); }, 20s));
+    EXPECT_TRUE(q.running());
+    q.terminate();
     ASSERT_EQ(q.wait(20s), std::optional<int>(0));
-    EXPECT_GE(boxes, 1);
     const std::string stored = ReadFile(store.storeFile());
     for (const char* name : {"\"X\"=dword:", "\"Y\"=dword:", "\"W\"=dword:", "\"H\"=dword:"}) {
         EXPECT_NE(stored.find(name), std::string::npos) << name << "\n" << stored;
     }
     EXPECT_NE(stored.find("\"LookWords\"=dword:00000000"), std::string::npos) << stored;
+}
+
+// The wire as it was recorded when text was lost: an answer to "h" lands in the middle of a message, and the
+// display is paused while a message arrives. The log has the text as sent, converted as any text, and goes on
+// growing during the pause; a termination during the pause loses nothing.
+TEST_F(EndToEndTest, TheLogHasTheTextAroundAnAnswerAndGoesOnDuringAPause) {
+    DecoderEnd decoder;
+    ASSERT_TRUE(decoder.ok());
+    writeStore(
+        "\"PromVers\"=dword:00000000\r\n\"MesgBeeps\"=dword:00000001\r\n\"SMesgBlocs\"=dword:00000001\r\n"
+        "\"FMesgBlocs\"=dword:00000001\r\n");
+    const fs::path logFile = store.dir() / "q.log";
+    Child q(terminalArgs({"--port", decoder.slavePath(), "--log", logFile.string()}), store.dir() / "work",
+            store.dir() / "q7400.out");
+    CloseBoxesUntilMainWindow(q, 20s);
+    ASSERT_TRUE(q.running()) << ReadFile(store.dir() / "q7400.out");
+    const std::string main = MainWindowOf(q.pid());
+    ASSERT_FALSE(main.empty());
+    ASSERT_TRUE(WaitFor([&] { return decoder.received().find('h') != std::string::npos; }, 20s));
+    auto log = [&] { return ReadFile(logFile); };
+
+    decoder.send("NNNN\r\r\n\aZCZC 552\r\r\nSMDL05 EDZ" + test::Frame(test::Envelope::Long) + "W 171200\r\r\n");
+    ASSERT_TRUE(WaitFor([&] { return log().find("171200") != std::string::npos; }, 20s)) << log();
+    std::string text = log();
+    EXPECT_EQ(text.find('\a'), std::string::npos) << "a BEL with beeps on is a beep, not a byte of the log";
+    EXPECT_EQ(text.find("PRN="), std::string::npos) << text;
+    EXPECT_NE(text.find("ZCZC"), std::string::npos) << text;
+    EXPECT_NE(text.find(" 552\r\nSMDL05 EDZW 171200"), std::string::npos) << text;
+
+    // Paused, the view stands still; the log does not.
+    KeysTo(main, "ctrl+a");
+    std::this_thread::sleep_for(300ms);
+    decoder.send("ZCZC 553\r\r\nRECEIVED DURING THE PAUSE\r\r\nNNNN\r\r\n");
+    ASSERT_TRUE(WaitFor([&] { return log().find("RECEIVED DURING THE PAUSE") != std::string::npos; }, 20s))
+        << "the log waits for the pause: " << log();
+    screenshot("paused-while-the-log-grows.png");
+    q.terminate();
+    ASSERT_EQ(q.wait(20s), std::optional<int>(0)) << ReadFile(store.dir() / "q7400.out");
+    text = log();
+    EXPECT_NE(text.find("RECEIVED DURING THE PAUSE\r\nNNNN"), std::string::npos) << text;
+    EXPECT_NE(text.find("END MSG 0003"), std::string::npos) << text;
 }
 
 // V5 chosen and a V7 decoder that sends a status frame every second: the "PROM Version" warning comes once

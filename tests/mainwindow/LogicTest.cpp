@@ -142,6 +142,29 @@ TEST(Geometry, SynopWindowIsClampedToTheScreen) {
     }
 }
 
+TEST(Geometry, TheWindowIsKeptOnTheScreenItOverlapsMost) {
+    // Two screens side by side, the right one lower and smaller; the window is 3000 x 2000 twips.
+    const std::vector<TwipRect> screens{{0, 0, 19200, 15360}, {19200, 1000, 14400, 10800}};
+    struct Case {
+        const char* name;
+        TwipRect window;
+        TwipPoint expected;
+    };
+    const Case cases[] = {
+        {"wholly on the left screen", {100, 200, 3000, 2000}, {100, 200}},
+        {"wholly on the right screen", {20000, 5000, 3000, 2000}, {20000, 5000}},
+        {"mostly on the right, bottom off it", {21000, 10500, 3000, 2000}, {21000, 9800}},
+        {"across the edge, mostly left", {17000, 100, 3000, 2000}, {16200, 100}},
+        {"far below both: nearest is the left", {500, 90000, 3000, 2000}, {500, 13360}},
+        {"far right of both", {90000, 3000, 3000, 2000}, {30600, 3000}},
+        {"larger than the screen", {-500, -500, 40000, 20000}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeepOnScreen(c.window, screens), c.expected) << c.name;
+    }
+    EXPECT_EQ(KeepOnScreen(TwipRect{-70, 99999, 10, 10}, {}), (TwipPoint{-70, 99999})) << "no screen known";
+}
+
 // ---------------------------------------------------------------- view interactions
 
 class FakeSurface : public ViewSurface {
@@ -164,12 +187,25 @@ public:
     int forwards = 0;
 };
 
+class FakePause : public DisplayPause {
+public:
+    bool paused() const override { return on; }
+    void pause() override { on = true; }
+    void resume() override {
+        on = false;
+        ++resumes;
+    }
+    bool on = false;
+    int resumes = 0;
+};
+
 class ViewInteractionsTest : public ::testing::Test {
 protected:
     ViewInteractionsTest() { state.StatusText = "CONNECTED"; }
     MainState state;
+    FakePause pause;
     FakeSurface surface;
-    ViewInteractions view{state, surface};
+    ViewInteractions view{state, pause, surface};
 };
 
 TEST_F(ViewInteractionsTest, PauseAndResumeByKeys) {
@@ -192,7 +228,7 @@ TEST_F(ViewInteractionsTest, PauseAndResumeByKeys) {
     for (const Step& s : steps) {
         const int movesBefore = surface.caretMoves;
         view.keyDown(s.key, s.shift);
-        EXPECT_EQ(state.Paused, s.paused) << "step " << i;
+        EXPECT_EQ(pause.on, s.paused) << "step " << i;
         EXPECT_EQ(surface.status, s.status) << "step " << i;
         // The caret goes to the end exactly when the display runs after the key.
         EXPECT_EQ(surface.caretMoves - movesBefore, s.paused ? 0 : 1) << "step " << i;
@@ -202,15 +238,16 @@ TEST_F(ViewInteractionsTest, PauseAndResumeByKeys) {
 
 TEST_F(ViewInteractionsTest, CtrlCReleaseResumesOnlyWhenPausedAndSwallowsItsKeys) {
     EXPECT_TRUE(view.keyUp(keys::kC, keys::kCtrlMask));  // not paused: swallowed, nothing else
-    EXPECT_FALSE(state.Paused);
+    EXPECT_FALSE(pause.on);
     EXPECT_EQ(surface.status, "(untouched)");
     EXPECT_EQ(surface.caretMoves, 0);
 
     view.keyDown(keys::kPause, 0);
     EXPECT_FALSE(view.keyUp(keys::kC, 0));  // C without Ctrl neither resumes nor is swallowed
-    EXPECT_TRUE(state.Paused);
+    EXPECT_TRUE(pause.on);
     EXPECT_TRUE(view.keyUp(keys::kC, keys::kCtrlMask));
-    EXPECT_FALSE(state.Paused);
+    EXPECT_FALSE(pause.on);
+    EXPECT_EQ(pause.resumes, 1);
     EXPECT_EQ(surface.status, "CONNECTED");
     EXPECT_EQ(surface.caretMoves, 1);
 
@@ -242,9 +279,9 @@ TEST_F(ViewInteractionsTest, DoubleClickCopiesTheSelectionOnce) {
 }
 
 TEST_F(ViewInteractionsTest, SelectionKeepsTheCaretWhilePausedOrTrimming) {
-    state.Paused = true;
+    pause.on = true;
     view.selectionChanged();
-    state.Paused = false;
+    pause.on = false;
     state.TrimmingView = true;
     view.selectionChanged();
     EXPECT_EQ(surface.caretMoves, 0);
@@ -282,6 +319,7 @@ public:
     TwipRect windowRect() const override { return rect; }
     int screenWidth() const override { return 19200; }
     int screenHeight() const override { return 15360; }
+    std::vector<TwipRect> screens() const override { return {TwipRect{0, 0, 19200, 15360}}; }
     void moveWindow(int left, int top) override { log("move:" + std::to_string(left) + "," + std::to_string(top)); }
     void loadMemories() override { log("loadMemories"); }
     void loadOptions() override { log("loadOptions"); }
@@ -431,21 +469,49 @@ TEST_F(LifecycleTest, DeviceAndLogNamedOnTheCommandLine) {
     EXPECT_EQ(calls.back(), "logAt:/tmp/x.log");
 }
 
-TEST_F(LifecycleTest, FailedOpeningEndsButStillStoresTheWindow) {
+TEST_F(LifecycleTest, APortThatCannotBeOpenedLeadsToTheSerialSettingsAndTheProgramRunsOn) {
+    // A stored port whose adapter is unplugged: the error has been shown; the operator chooses another port or
+    // reconnects later, and the rest of start-up (printer panel, log) runs as usual.
     WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
     steps.openSucceeds = false;
+    options.AutoLogst = true;
     options.LookWords = false;
     const auto calls = run("");
-    EXPECT_FALSE(running);
-    EXPECT_EQ(calls.back(), "closeWindow");
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "print:P OFF|hidden"), 0);
+    EXPECT_TRUE(running);
+    const auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    EXPECT_LT(at("openPort"), at("serialSettings"));
+    EXPECT_LT(at("serialSettings"), static_cast<long>(calls.size()));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "closeWindow"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "print:P OFF|hidden"), 1);
+    EXPECT_EQ(calls.back(), "autoLog");
     life->shutdown();
     EXPECT_EQ(stored("X"), 150);
-    EXPECT_EQ(stored("Y"), 300);
-    EXPECT_EQ(stored("W"), 9270);
-    EXPECT_EQ(stored("H"), 5790);
     EXPECT_EQ(stored("LookWords"), 0);
-    EXPECT_EQ(steps.calls.back(), "closePort");
+}
+
+TEST_F(LifecycleTest, TheStoredPlaceIsKeptOnAScreen) {
+    // The window is 9270 x 5790 twips; the screen 19200 x 15360.
+    struct Case {
+        const char* name;
+        int x, y;
+        const char* move;
+    };
+    const Case cases[] = {
+        {"inside", 1500, 750, "move:1500,750"},
+        {"bottom off the screen", 1500, 15000, "move:1500,9570"},
+        {"right and below", 25000, 40000, "move:9930,9570"},
+        {"left and above", -3000, -200, "move:0,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRegValue(kAppKey, "", "X", std::int32_t{c.x});
+        WriteRegValue(kAppKey, "", "Y", std::int32_t{c.y});
+        steps.calls.clear();
+        const auto calls = run("");
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.move), calls.end());
+    }
 }
 
 TEST_F(LifecycleTest, UsageEndsAtOnceAndStoresNothing) {

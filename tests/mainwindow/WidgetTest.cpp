@@ -26,6 +26,7 @@
 #include "link/PortDevices.h"
 #include "link/PtyFixture.h"
 #include "link/QtSerialPort.h"
+#include "receive/FrameBuilder.h"
 #include "settings/Registry.h"
 #include "settings/TempStore.h"
 #include "support/MissingSynop.h"
@@ -176,14 +177,20 @@ TEST_F(WindowTest, OpeningAtStartSendsTheOpeningCommandAndAsksForStatus) {
     EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
 }
 
-TEST_F(WindowTest, FailedOpeningAtStartReportsAndEnds) {
+TEST_F(WindowTest, FailedOpeningAtStartIsReportedAndTheSerialSettingsOpen) {
     makeTerminal(true, false);
-    EXPECT_FALSE(term->start());
+    EXPECT_TRUE(term->start());
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1], "Error: COM1 (/dev/ttyUSB0): No such file or directory");
-    // Shut-down has run: the window's place is stored.
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "W", std::int32_t{0}), w().windowRectTwips().width);
-    EXPECT_NE(ReadRegValue(kAppKey, "", "LookWords", std::int32_t{0}), 0);
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"ComOpt"}));
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_FALSE(w().greenLedInFront());
+    // The device is back: the red lamp connects.
+    port->openSucceeds = true;
+    w().show();
+    QTest::mouseClick(w().led(false), Qt::LeftButton);
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_TRUE(w().greenLedInFront());
 }
 
 TEST_F(WindowTest, PanelClicksSendTheirCommands) {
@@ -253,8 +260,14 @@ TEST_F(WindowTest, LedClicksWriteBannersAndSwitchThePort) {
     EXPECT_TRUE(w().greenLedInFront());
     EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
     EXPECT_EQ(written(), std::vector<std::string>{"h"});
+    // The decoder's mode is not known before its first status frame: that frame writes the START banner, the
+    // only one of the connection.
+    EXPECT_EQ(viewText().find("START"), std::string::npos) << viewText();
+    port->input = test::Frame(test::Envelope::Long);
+    term->link().OnComm(kCommEvReceive);
     std::string text = viewText();
-    EXPECT_NE(text.find(" ===================== START (Unknown Unk)"), std::string::npos) << text;
+    EXPECT_NE(text.find(" ===================== START (BAUDOT 50)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("START"), text.rfind("START")) << text;
 
     QTest::mouseClick(w().led(true), Qt::LeftButton);
     EXPECT_FALSE(port->isOpen());
@@ -262,8 +275,12 @@ TEST_F(WindowTest, LedClicksWriteBannersAndSwitchThePort) {
     EXPECT_EQ(panel(Bar::Main, "Status"), "DISCONNECTED");
     EXPECT_EQ(panel(Bar::Main, "Time"), "");
     text = viewText();
-    EXPECT_NE(text.find(" ===================== STOP  (Unknown Unk)"), std::string::npos) << text;
+    EXPECT_NE(text.find(" ===================== STOP  (BAUDOT 50)"), std::string::npos) << text;
     EXPECT_LT(text.find("START"), text.find("STOP"));
+    // Connected again, the START banner comes at the click, with the mode last shown.
+    QTest::mouseClick(w().led(false), Qt::LeftButton);
+    text = viewText();
+    EXPECT_NE(text.find(" ===================== START (BAUDOT 50)", text.find("STOP")), std::string::npos) << text;
 }
 
 TEST_F(WindowTest, ReceivedTextReachesTheViewOnceTheAwaitedFrameIsGivenUp) {
@@ -283,18 +300,18 @@ TEST_F(WindowTest, ViewKeysPauseAndResume) {
     TermView* v = w().term();
     v->setFocus();
     QTest::keyClick(v, Qt::Key_Pause);
-    EXPECT_TRUE(term->state().Paused);
+    EXPECT_TRUE(term->heldView().paused());
     EXPECT_EQ(panel(Bar::Main, "Status"), "PAUSE");
     QTest::keyClick(v, Qt::Key_Escape);
-    EXPECT_FALSE(term->state().Paused);
+    EXPECT_FALSE(term->heldView().paused());
     EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
     QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(term->state().Paused);
+    EXPECT_TRUE(term->heldView().paused());
     EXPECT_EQ(panel(Bar::Main, "Status"), "PAUSE");
     QTest::keyPress(v, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_TRUE(term->state().Paused);  // the copy happens on the key going down; the pause lasts
+    EXPECT_TRUE(term->heldView().paused());  // the copy happens on the key going down; the pause lasts
     QTest::keyRelease(v, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_FALSE(term->state().Paused);
+    EXPECT_FALSE(term->heldView().paused());
     EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");
     // Typing sends nothing to the decoder and changes nothing in the view.
     port->writes.clear();
@@ -364,7 +381,7 @@ TEST_F(WindowTest, PauseKeysWithASelectionWhileTextFlowsEndFollowingTheEnd) {
             switch (s) {
                 case CtrlA:
                     QTest::keyClick(v, Qt::Key_A, Qt::ControlModifier);
-                    EXPECT_TRUE(term->state().Paused);
+                    EXPECT_TRUE(term->heldView().paused());
                     EXPECT_EQ(v->textCursor().selectedText().size(), v->document()->characterCount() - 1);
                     break;
                 case Pause:
@@ -385,7 +402,7 @@ TEST_F(WindowTest, PauseKeysWithASelectionWhileTextFlowsEndFollowingTheEnd) {
                     break;
             }
         }
-        EXPECT_FALSE(term->state().Paused);
+        EXPECT_FALSE(term->heldView().paused());
         EXPECT_FALSE(v->textCursor().hasSelection());
         EXPECT_EQ(v->textCursor().position(), v->document()->characterCount() - 1);
         EXPECT_EQ(bar->value(), bar->maximum());
@@ -520,7 +537,7 @@ TEST_F(WindowTest, ScrollBarFollowsTheEndAndIsRedrawnOnlyWhenItLooksDifferent) {
     bar->setValue(bar->maximum() / 2);
     QCoreApplication::processEvents();
     EXPECT_GT(counter.paints, paintsBefore);
-    term->state().Paused = true;
+    term->heldView().pause();
     const int place = bar->value();
     addLines(3);
     EXPECT_EQ(bar->value(), place);

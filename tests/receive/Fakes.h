@@ -19,6 +19,7 @@
 
 #include "link/ParameterTables.h"
 #include "log/LogFileManager.h"
+#include "receive/HeldView.h"
 #include "receive/Keywords.h"
 #include "receive/LinkEvents.h"
 #include "receive/ReceivePipeline.h"
@@ -174,13 +175,8 @@ public:
 
 class FakePrinter : public PrinterOut {
 public:
-    bool printText(int port, std::string_view t) override {
-        pieces.emplace_back(t);
-        lastPort = port;
-        return true;
-    }
-    std::vector<std::string> pieces;
-    int lastPort = -1;
+    void printReceived(std::string_view t) override { received += t; }
+    std::string received;
 };
 
 class FixedClock : public Clock {
@@ -198,8 +194,14 @@ class FakeLink : public LinkEvents {
 public:
     void EnableMemoryButtons(bool e) override { memoryButtons.push_back(e); }
     void WriteBanner(bool start) override { banners.push_back(start); }
+    std::string TextArrives() override {
+        ++textsArrived;
+        return std::exchange(recovered, std::string());
+    }
     std::vector<bool> memoryButtons;
     std::vector<bool> banners;
+    int textsArrived = 0;
+    std::string recovered;  // the next TextArrives answer
 };
 
 class FakeChooser : public FileChooser {
@@ -240,10 +242,11 @@ public:
     const std::filesystem::path dir{store_.dir()};
 };
 
-// The run-time records a pipeline works on and one recording fake of each interface it draws on.
+// The run-time records a pipeline works on and one recording fake of each interface it draws on. The pipeline
+// draws into the view through the display's pause, as in the terminal.
 struct PipelineParts {
     ReceiveRecords records() { return {options, main, rx, tables, keywords}; }
-    ReceiveUi ui() { return {view, panels, shell, modes, synop, printer}; }
+    ReceiveUi ui() { return {held, panels, shell, modes, synop, printer}; }
 
     OptionRecord options;
     MainState main;
@@ -251,6 +254,7 @@ struct PipelineParts {
     ParameterTables tables;
     KeywordTable keywords;
     FakeView view;
+    HeldView held{view};
     FakePanels panels;
     FakeShell shell;
     FakeModeList modes;

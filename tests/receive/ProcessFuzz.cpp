@@ -1,9 +1,10 @@
-// Fuzzes Process with arbitrary chunks. The first bytes choose the options and up to four keywords; the rest
-// is cut into chunks by length bytes. Checks: nothing crashes, everything rendered before Process returns,
-// frame collection and held text stay bounded, and no received text is lost: every lower-case letter
-// received outside a decoded status frame reaches both the view and the log (no marker, keyword, time stamp,
-// separator or conversion produces or swallows one); and text with no status frame in it, never paused, shows
-// and logs the same, with the same colours, as when it is fed one byte at a time.
+// Fuzzes Process with arbitrary chunks, the display paused and resumed between them. The first bytes choose the
+// options and up to four keywords; the rest is cut into chunks by length bytes. Checks: nothing crashes,
+// everything rendered before Process returns, frame collection and held text stay bounded, and no received text
+// is lost: every lower-case letter received outside a decoded status frame reaches the log, and the view once
+// the pause is over (no marker, keyword, time stamp, separator, conversion or pause produces or swallows one);
+// and text with no status frame in it logs the same as when it is fed one byte at a time, and, never paused,
+// shows the same with the same colours.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "receive/HeldView.h"
 #include "receive/QuietFakes.h"
 #include "receive/ReceivePipeline.h"
 #include "support/Files.h"
@@ -84,7 +86,7 @@ const std::filesystem::path& workDir() {
 // A quiet pipeline drawing into a recording view, with its log file.
 struct Rendering {
     Rendering(const QuietSetup& setup, std::filesystem::path logFile)
-        : logPath(std::move(logFile)), p(setup, view, logPath.string()) {}
+        : logPath(std::move(logFile)), p(setup, held, logPath.string()) {}
     // Closes the log; what the file holds.
     std::string closeLog() {
         p.log.LogClose();
@@ -92,6 +94,7 @@ struct Rendering {
     }
 
     RecordingView view;
+    HeldView held{view};
     std::filesystem::path logPath;
     QuietPipeline p;
 };
@@ -148,26 +151,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Rendering r(setup, workDir() / "fuzz.log");
     MainState& main = r.p.main;
     RxState& rx = r.p.rx;
-    // Text with no status frame in it, never paused: fed in chunks it must come out as when fed byte by byte.
+    // Text with no status frame in it: fed in chunks it must log as when fed byte by byte, and, never paused,
+    // show the same too.
     std::string fed;
     bool cutAnyhow = true;
+    bool neverPaused = true;
     std::size_t expectedLower = 0;
-    bool backlog = false;  // text queued while paused waits for a chunk with display text
     while (!in.empty()) {
         const std::uint8_t ctl = take();
-        main.Paused = (ctl & 0x80) != 0 && (ctl & 0x40) != 0;
+        if ((ctl & 0x80) != 0 && (ctl & 0x40) != 0) {
+            r.held.pause();
+            neverPaused = false;
+        } else {
+            r.held.resume();
+        }
         if ((ctl & 0x3f) == 0x3f) {
-            main.InFrame = true;  // a status request was sent
+            r.p.pipeline.ExpectAnswer();  // a status request was sent
         }
         const std::size_t len = std::min<std::size_t>(in.size(), (ctl & 0x3f) * 7u + 1);
         const std::string_view chunk = in.substr(0, len);
         in.remove_prefix(len);
         expectedLower += lowerCount(chunk);
         fed.append(chunk);
-        cutAnyhow = cutAnyhow && !main.Paused && !main.InFrame && chunk.find('\x01') == std::string_view::npos;
+        cutAnyhow = cutAnyhow && !main.InFrame && chunk.find('\x01') == std::string_view::npos;
         r.p.pipeline.Process(chunk);
-        backlog = (backlog || main.Paused) && !rx.ScreenBuffer.empty();
-        if (!backlog && !rx.ScreenBuffer.empty()) {
+        if (!rx.ScreenBuffer.empty()) {
             fail("text left unrendered");
         }
         if (rx.FrameBuffer.size() > ReceivePipeline::kMaxFrameCollection + chunk.size()) {
@@ -176,28 +184,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (rx.PendingText.size() > 4096) {
             fail("held text unbounded");
         }
+        if (r.held.heldChars() > HeldView::kMaxHeldChars) {
+            fail("text held for the view unbounded");
+        }
         if (r.p.q.panels.textPanel.size() > 40) {
             fail("Text panel wider than the panel");
         }
     }
     // Port closed, pause over, and a last character that starts nothing flushes what is held.
     r.p.pipeline.AbandonFrame();
-    main.Paused = false;
+    r.held.resume();
     r.p.pipeline.Process(".\r\n.");
     const std::string logText = r.closeLog();
     const std::size_t logLower = lowerCount(logText);
     const RecordingView& view = r.view;
+    // What the view was given and emptied away during a pause never reaches it: it may show less, never more.
+    const bool viewWhole = neverPaused ? view.lower == logLower : view.lower <= logLower;
     if (r.p.q.link.frames == 0) {
-        if (view.lower != expectedLower || logLower != expectedLower) {
+        if (logLower != expectedLower || !viewWhole) {
             fail("received text lost");
         }
-    } else if (view.lower > expectedLower || logLower != view.lower) {
+    } else if (logLower > expectedLower || !viewWhole) {
         fail("view and log disagree");
     }
     if (cutAnyhow) {
         fed += ".\r\n.";
         const auto [bytewiseView, bytewiseLog] = renderBytewise(setup, fed);
-        if (bytewiseView != view.styled) {
+        if (neverPaused && bytewiseView != view.styled) {
             fail("the view differs from the same text fed byte by byte");
         }
         if (bytewiseLog != logText) {

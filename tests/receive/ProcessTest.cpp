@@ -118,21 +118,13 @@ TEST(Process, BaudotTextGoesToTheSynopComponentAndTheScreen) {
     EXPECT_EQ(rig.synop.fed, "AAXX 12\x05");
 }
 
-TEST(Process, EveryCompleteLineIsPrintedInTheCallThatCompletedIt) {
+TEST(Process, ThePrinterIsHandedTheDisplayTextWhetherPrintingIsOnOrNot) {
+    // The printer follows the lines itself (where they begin matters once printing is switched on).
     Rig rig;
+    rig.feed("ONE\r\nT\aWO");
     rig.main.PrintOn = true;
-    rig.options.PrinterId = 2;
-    rig.feed("ONE\r\nTWO\r\nTH");
-    ASSERT_EQ(rig.printer.pieces.size(), 2u);
-    EXPECT_EQ(rig.printer.pieces[0], "ONE\r");
-    EXPECT_EQ(rig.printer.pieces[1], "TWO\r");
-    EXPECT_EQ(rig.printer.lastPort, 2);
-    rig.feed("REE");
-    EXPECT_EQ(rig.printer.pieces.size(), 2u);
-    rig.feed(std::string(75, 'X'));  // "THREE" + 75 = 80 characters without a line end
-    ASSERT_EQ(rig.printer.pieces.size(), 3u);
-    EXPECT_EQ(rig.printer.pieces[2], "THREE" + std::string(75, 'X') + "\r");
-    EXPECT_EQ(rig.rx.PrintBuffer, "");
+    rig.feed("\r\n");
+    EXPECT_EQ(rig.printer.received, "ONE\rT<7>WO\r");
 }
 
 TEST(UpdateCaption, TitleNamesTheStoredVersionAndAutomaticStatus) {
@@ -180,8 +172,8 @@ TEST_F(FrameTest, AutomaticFrameSplitOverChunksIsDecodedAndTheTextAroundItSurviv
     rig.feed(frame.substr(150) + "AFTER\x05");
     EXPECT_FALSE(rig.main.InFrame);
     EXPECT_EQ(rig.rx.FrameBuffer, "");
-    // the tail is released unconverted
-    EXPECT_EQ(rig.view.text, "\nBEFORE AFTER\x05");
+    // the tail is received text like any other: converted
+    EXPECT_EQ(rig.view.text, "\nBEFORE AFTER<5>");
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "ARQ-E3");
     EXPECT_EQ(rig.panels.text(Bar::Device0, "DIV"), "");
     EXPECT_EQ(rig.panels.text(Bar::Device1, "SPD"), "96");
@@ -203,7 +195,7 @@ TEST_F(FrameTest, AutomaticFrameSplitOverChunksIsDecodedAndTheTextAroundItSurviv
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
     EXPECT_EQ(rig.main.CurrentMode, 1);
     EXPECT_EQ(rig.link.banners.size(), 1u);
-    EXPECT_EQ(rig.view.text, "\nBEFORE AFTER\x05Z");
+    EXPECT_EQ(rig.view.text, "\nBEFORE AFTER<5>Z");
 }
 
 TEST_F(FrameTest, AFrameThatArrivesWholeWaitsForTheNextChunk) {

@@ -58,7 +58,7 @@ public:
 
 class QuietPrinter : public PrinterOut {
 public:
-    bool printText(int, std::string_view) override { return true; }
+    void printReceived(std::string_view) override {}
 };
 
 // Always chooses `path`.
@@ -89,6 +89,7 @@ class QuietLink : public LinkEvents {
 public:
     void EnableMemoryButtons(bool) override { ++frames; }
     void WriteBanner(bool) override {}
+    std::string TextArrives() override { return {}; }
     int frames = 0;
 };
 

@@ -89,6 +89,25 @@ bool Printer::printText(int port, std::string_view text) {
     return true;
 }
 
+void Printer::printReceived(std::string_view display) {
+    line_.append(display);
+    // Every complete line is printed now; a run of kLineLength or more without a line end goes out with a CR.
+    std::size_t cr;
+    while ((cr = line_.find('\r')) != std::string::npos) {
+        if (p_.main.PrintOn) {
+            printText(p_.options.PrinterId, std::string_view(line_).substr(0, cr + 1));
+        }
+        line_.erase(0, cr + 1);
+    }
+    if (line_.size() >= kLineLength) {
+        line_.push_back('\r');
+        if (p_.main.PrintOn) {
+            printText(p_.options.PrinterId, line_);
+        }
+        line_.clear();
+    }
+}
+
 void Printer::dropOldest(std::size_t n) {
     queue_.erase(0, n);
     dropped_ += n;
@@ -136,8 +155,6 @@ void Printer::PrintPanelClick() {
                             MsgButtons::Ok);
         return;
     }
-    // A line begun before printing was last switched off is not printed after the new header.
-    p_.rx.PrintBuffer.clear();
     std::string header = "\r";
     header += p_.clock.dateTimeText();
     header += " - ";
@@ -155,7 +172,6 @@ void Printer::PrinterChosen(int id) {
         if (p_.main.PrintOn) {
             switchOff();
         }
-        p_.rx.PrintBuffer.clear();
         queue_.clear();
     }
     p_.options.PrinterId = id;

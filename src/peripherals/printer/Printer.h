@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "link/Device.h"
-#include "receive/RxState.h"
 #include "receive/Ui.h"
 #include "settings/Clock.h"
 #include "settings/Common.h"
@@ -68,10 +67,12 @@ public:
     // Text waiting for the printer is kept up to this many bytes; past it the oldest is dropped.
     static constexpr std::size_t kQueueLimit = 64 * 1024;
 
+    // A run of received text this long without a line end is printed as a line of its own.
+    static constexpr std::size_t kLineLength = 79;
+
     struct Parts {
         OptionRecord& options;
         MainState& main;
-        RxState& rx;
         PrinterDevice& device;
         PrintPanel& panel;
         WindowShell& shell;
@@ -84,7 +85,11 @@ public:
     std::string StatusText(int port);
     // PrintText: queues text for port (each bare CR written as CR LF) and sends what the printer takes now.
     // False, and nothing queued, when the printer is missing, out of paper or off line; a busy printer queues.
-    bool printText(int port, std::string_view text) override;
+    bool printText(int port, std::string_view text);
+    // Received display text: while printing is on, every line it completes is printed (a run of kLineLength
+    // characters or more without a line end goes out with a CR). The line in progress is followed whether
+    // printing is on or not, so that the first line printed after "P ON" is a whole line.
+    void printReceived(std::string_view display) override;
     // A click on the Print panel: switches printing off, or checks the printer, prints the header and
     // switches printing on.
     void PrintPanelClick();
@@ -102,6 +107,7 @@ private:
     void dropOldest(std::size_t n);
 
     Parts p_;
+    std::string line_;  // the received line in progress
     std::string queue_;
     int queuePort_ = 0;
     std::size_t dropped_ = 0;

@@ -106,7 +106,6 @@ TEST_F(LinuxPrinterTest, FileMappedPortIsAlwaysReadyAndAppends) {
     OptionRecord options;
     options.PrinterId = 1;
     MainState main;
-    RxState rx;
     struct : PrintPanel {
         void setPrintText(const std::string&) override {}
         void setPrintToolTip(const std::string&) override {}
@@ -114,7 +113,7 @@ TEST_F(LinuxPrinterTest, FileMappedPortIsAlwaysReadyAndAppends) {
     test::FakeShell shell;
     test::VirtualClock clock;
     test::FakeTimer timer;
-    Printer p(Printer::Parts{options, main, rx, printer, panel, shell, clock, timer});
+    Printer p(Printer::Parts{options, main, printer, panel, shell, clock, timer});
     p.PrintPanelClick();
     EXPECT_TRUE(main.PrintOn);
     EXPECT_TRUE(p.printText(1, "ZCZC EA41\r"));

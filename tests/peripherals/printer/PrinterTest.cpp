@@ -126,23 +126,20 @@ protected:
     }
     OptionRecord options;
     MainState main;
-    RxState rx;
     FakeDevice device;
     FakePanel panel;
     RecordingShell shell;
     test::VirtualClock clock;
     test::FakeTimer timer;
-    Printer printer{Printer::Parts{options, main, rx, device, panel, shell, clock, timer}};
+    Printer printer{Printer::Parts{options, main, device, panel, shell, clock, timer}};
 };
 
 TEST_F(PrinterTest, PanelClickPrintsTheHeaderAndSwitchesOnThenOff) {
-    rx.PrintBuffer = "HALF A LINE FROM BEFORE";
     printer.PrintPanelClick();
     EXPECT_TRUE(main.PrintOn);
     EXPECT_EQ(panel.text, "P ON");
-    // CR, date and time, title, CR; each CR with its LF. The old half line is not printed.
+    // CR, date and time, title, CR; each CR with its LF.
     EXPECT_EQ(device.printed, "\r\nSat 12 Dec 2026 14:05:32 - Q7400 V7\r\n");
-    EXPECT_TRUE(rx.PrintBuffer.empty());
     EXPECT_TRUE(shell.boxes.empty());
 
     const int reads = device.statusReads;
@@ -150,6 +147,38 @@ TEST_F(PrinterTest, PanelClickPrintsTheHeaderAndSwitchesOnThenOff) {
     EXPECT_FALSE(main.PrintOn);
     EXPECT_EQ(panel.text, "P OFF");
     EXPECT_EQ(device.statusReads, reads);  // switching off never asks the printer
+}
+
+TEST_F(PrinterTest, ReceivedLinesArePrintedWholeFromTheFirstLineAfterSwitchingOn) {
+    options.PrinterId = 2;
+    // Lines received while printing is off are not printed; the line in progress when it is switched on is
+    // printed whole once it ends, not only its part received after the switch.
+    printer.printReceived("SMDL01 EDZW 131200\r84725 333 10191\r55");
+    printer.PrintPanelClick();
+    const std::string header = device.printed;
+    printer.printReceived("063=\rNEXT\rHALF");
+    EXPECT_EQ(device.printed.substr(header.size()), "55063=\r\nNEXT\r\n");
+    // Switched off mid-line and on again: the line goes on being followed, and comes out whole.
+    printer.PrintPanelClick();
+    printer.printReceived(" A LINE");
+    printer.PrintPanelClick();
+    device.printed.clear();  // the second header
+    printer.printReceived(" ENDS\r");
+    EXPECT_EQ(device.printed, "HALF A LINE ENDS\r\n");
+}
+
+TEST_F(PrinterTest, EveryCompleteLineIsPrintedAndALongRunGoesOutWithACr) {
+    options.PrinterId = 2;
+    printer.PrintPanelClick();
+    device.printed.clear();
+    printer.printReceived("ONE\rTWO\rTH");
+    EXPECT_EQ(device.printed, "ONE\r\nTWO\r\n");
+    printer.printReceived("REE");
+    EXPECT_EQ(device.printed, "ONE\r\nTWO\r\n");
+    printer.printReceived(std::string(75, 'X'));  // "THREE" + 75 = 80 characters without a line end
+    EXPECT_EQ(device.printed, "ONE\r\nTWO\r\nTHREE" + std::string(75, 'X') + "\r\n");
+    printer.printReceived("\r");  // the run went out: its line end is an empty line of its own
+    EXPECT_EQ(device.printed.substr(device.printed.size() - 4), "\r\n\r\n");
 }
 
 TEST_F(PrinterTest, PrinterNotReadyKeepsPrintingOffWithABox) {
