@@ -24,8 +24,8 @@
 #include <sstream>
 #include <string>
 
-#include "link/PortDevices.h"
-#include "link/QtSerialPort.h"
+#include "core/link/PortDevices.h"
+#include "gui/devices/QtSerialPort.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include <utility>
 #include <vector>
 
-#include "receive/QuietFakes.h"
-#include "receive/ReceivePipeline.h"
+#include "core/receive/QuietFakes.h"
+#include "core/receive/ReceivePipeline.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "peripherals/synop/SynopStream.h"
+#include "core/synop/SynopStream.h"
 
 namespace {
 

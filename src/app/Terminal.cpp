@@ -6,14 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dialogs/MemoriesDialog.h"
-#include "dialogs/OptionsDialog.h"
-#include "dialogs/SerialDialog.h"
-#include "mainwindow/MemoryTips.h"
-#include "mainwindow/SynopLibrary.h"
-#include "peripherals/forward/X11WindowList.h"
-#include "peripherals/printer/LinuxPrinter.h"
-#include "settings/Options.h"
+#include "gui/dialogs/MemoriesDialog.h"
+#include "gui/dialogs/OptionsDialog.h"
+#include "gui/dialogs/SerialDialog.h"
+#include "core/window/MemoryTips.h"
+#include "gui/devices/SynopLibrary.h"
+#include "gui/devices/X11WindowList.h"
+#include "gui/devices/LinuxPrinter.h"
+#include "core/settings/Options.h"
 
 namespace q7400 {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "receive/Fakes.h"
+#include "core/receive/Fakes.h"
 #include "workload/Workload.h"
 
 namespace q7400::test {

@@ -1,7 +1,7 @@
 // A SYNOP component that cannot be opened, for tests of the composition root that leave the decoder out.
 #pragma once
 
-#include "mainwindow/SynopComponent.h"
+#include "core/ports/SynopComponent.h"
 
 namespace q7400::test {
 

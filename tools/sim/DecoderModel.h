@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/ParameterTables.h"
+#include "core/model/ParameterTables.h"
 
 namespace q7400::sim {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "link/PortDevices.h"  // PortsFolder: the folder of the COMn links the terminal reads
+#include "core/link/PortDevices.h"  // PortsFolder: the folder of the COMn links the terminal reads
 
 namespace q7400::sim {
 

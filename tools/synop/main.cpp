@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "peripherals/synop/SynopFormat.h"
-#include "peripherals/synop/SynopStream.h"
+#include "core/synop/SynopFormat.h"
+#include "core/synop/SynopStream.h"
 
 namespace {
 

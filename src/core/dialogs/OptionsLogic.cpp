@@ -1,0 +1,284 @@
+#include "core/dialogs/OptionsLogic.h"
+
+#include <algorithm>
+
+#include "core/settings/Options.h"
+#include "core/settings/Registry.h"
+
+namespace q7400 {
+
+const char* ModCaption(int state) {
+    return state == 1 ? "S" : state == 2 ? "W" : "P";
+}
+
+const char* ModToolTip(int state) {
+    return state == 1 ? "Word start" : state == 2 ? "Full word" : "Pattern";
+}
+
+const char* SeparatorTip(int state) {
+    return state == 1   ? "Separate ZCZC/NNNN messages, ZCZC must start a line"
+           : state == 2 ? "Separate ZCZC/NNNN messages, ZCZC can be anywhere"
+                        : "Do not separate ZCZC/NNNN messages";
+}
+
+const char* KeywordsCaption(bool on) {
+    return on ? "&Keywords (enabled)" : "&Keywords (disabled)";
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) {
+        const auto c = static_cast<unsigned char>(ch);
+        // ASCII a-z, and the ISO 8859-1 small letters but for the division sign and y with diaeresis.
+        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+            ch = static_cast<char>(c - 0x20);
+        }
+    }
+    return out;
+}
+
+void RegistryOptionsStore::writeNumber(const std::string& name, std::int32_t value) {
+    WriteRegValue(kAppKey, "", name, value);
+}
+
+void RegistryOptionsStore::writeText(const std::string& name, const std::string& value) {
+    WriteRegValue(kAppKey, "", name, value);
+}
+
+OptionsLogic::OptionsLogic(const OptionRecord& options, const KeywordSlots& keywords, std::string title,
+                           OptionsHost& host)
+    : opt_(options), keywords_(keywords), title_(std::move(title)), host_(host) {}
+
+// A stored separator or keyword mode as a box state. Values the boxes cannot show count as the state that
+// behaves the same: only 0 and 2 are told apart from every other value.
+int OptionsLogic::TriStateOf(int value) {
+    return value == 0 ? 0 : value == 2 ? 2 : 1;
+}
+
+void OptionsLogic::Load() {
+    loaded_ = false;
+    c_ = OptionsControls{};
+    c_.Timestamp = {opt_.TimeStamp[0] ? 1 : 0, opt_.TimeStamp[1] ? 1 : 0};
+    c_.AutoSynop = opt_.AutoSynop ? 1 : 0;
+    c_.MesgBeeps = opt_.MesgBeeps ? 1 : 0;
+    c_.BellBeeps = opt_.BellBeeps ? 1 : 0;
+    c_.AutoLogst = opt_.AutoLogst ? 1 : 0;
+    // A stored time that is not one of the list's is kept: it joins the list in its place.
+    c_.WaitTimV.assign(kWaitTimes.begin(), kWaitTimes.end());
+    if (opt_.WaitTime != 0 && std::find(c_.WaitTimV.begin(), c_.WaitTimV.end(), opt_.WaitTime) == c_.WaitTimV.end()) {
+        c_.WaitTimV.insert(std::upper_bound(c_.WaitTimV.begin(), c_.WaitTimV.end(), opt_.WaitTime), opt_.WaitTime);
+    }
+    const std::int32_t shown = opt_.WaitTime != 0 ? opt_.WaitTime : 30;
+    c_.WaitTimO = opt_.WaitTime != 0 ? 1 : 0;
+    c_.WaitIndex =
+        static_cast<std::size_t>(std::find(c_.WaitTimV.begin(), c_.WaitTimV.end(), shown) - c_.WaitTimV.begin());
+    c_.MesgBlocs = {TriStateOf(opt_.MesgBlocs[0]), TriStateOf(opt_.MesgBlocs[1])};
+    c_.ApplNames = opt_.ApplNames.substr(0, kApplNamesMax);
+    if (opt_.PrinterId >= 0 && opt_.PrinterId <= 2) {
+        ChooseDevice(opt_.PrinterId);
+    }
+    c_.ConvertEOL = opt_.ConvertEOL ? 1 : 0;
+    c_.AutoCwLin = opt_.AutoCwLin ? 1 : 0;
+    c_.Version = opt_.PromVers >= 0 && opt_.PromVers <= 2 ? opt_.PromVers : -1;
+    for (std::size_t i = 0; i < c_.Keys.size(); ++i) {
+        c_.Keys[i] = UpperCase(keywords_[i].text).substr(0, kKeywordMax);
+        c_.Mods[i] = TriStateOf(keywords_[i].mode);
+    }
+    c_.LookWords = opt_.LookWords;
+    c_.KeysEnabled = true;  // enabled at load whatever LookWords holds
+    loaded_ = true;
+}
+
+void OptionsLogic::ClickTriState(TriState box, int index) {
+    if (!loaded_) {
+        return;
+    }
+    switch (box) {
+        case TriState::MesgBlocs0:
+            c_.MesgBlocs[0] = (c_.MesgBlocs[0] + 1) % 3;
+            break;
+        case TriState::MesgBlocs1:
+            c_.MesgBlocs[1] = c_.MesgBlocs[1] == 0 ? 1 : 0;
+            break;
+        case TriState::Mods:
+            if (index >= 0 && index < static_cast<int>(c_.Mods.size())) {
+                int& m = c_.Mods[static_cast<std::size_t>(index)];
+                m = (m + 1) % 3;
+            }
+            break;
+    }
+}
+
+void OptionsLogic::SetCheck(Check box, bool ticked) {
+    const int v = ticked ? 1 : 0;
+    switch (box) {
+        case Check::Timestamp0:
+            c_.Timestamp[0] = v;
+            break;
+        case Check::Timestamp1:
+            c_.Timestamp[1] = v;
+            break;
+        case Check::AutoSynop:
+            c_.AutoSynop = v;
+            break;
+        case Check::MesgBeeps:
+            c_.MesgBeeps = v;
+            break;
+        case Check::BellBeeps:
+            c_.BellBeeps = v;
+            break;
+        case Check::AutoLogst:
+            c_.AutoLogst = v;
+            break;
+        case Check::WaitTimO:
+            c_.WaitTimO = v;
+            break;
+        case Check::ConvertEOL:
+            c_.ConvertEOL = v;
+            break;
+        case Check::AutoCwLin:
+            c_.AutoCwLin = v;
+            break;
+    }
+}
+
+void OptionsLogic::ClickKeywordsFrame() {
+    opt_.LookWords = !opt_.LookWords;
+    c_.LookWords = opt_.LookWords;
+    c_.KeysEnabled = opt_.LookWords;
+    host_.lookWordsChanged(opt_.LookWords);
+}
+
+void OptionsLogic::ChooseWaitEntry(std::size_t index) {
+    if (index < c_.WaitTimV.size()) {
+        c_.WaitIndex = index;
+    }
+}
+
+void OptionsLogic::SetApplNames(std::string_view text) {
+    c_.ApplNames = std::string(text.substr(0, kApplNamesMax));
+}
+
+void OptionsLogic::ChooseDevice(int i) {
+    if (i < 0 || i > 2) {
+        return;
+    }
+    c_.Device = i;
+    opt_.PrinterId = i;
+    host_.printerChosen(i);
+    if (i == 1 || i == 2) {
+        int after = i;
+        const std::string text = host_.printerStatus(i, after);
+        if (!text.empty()) {
+            host_.message(text, "LPT" + std::to_string(i) + " Printer Error", MsgIcon::Exclamation);
+        }
+        if (after == 0) {
+            // The status could not be read and PrinterId fell back to none: show what OK will store.
+            c_.Device = 0;
+            opt_.PrinterId = 0;
+        }
+    }
+}
+
+void OptionsLogic::ChooseVersion(int i) {
+    if (i >= 0 && i <= 2) {
+        c_.Version = i;
+    }
+}
+
+void OptionsLogic::EditKeyword(int i, std::string_view text) {
+    if (i >= 0 && i < static_cast<int>(c_.Keys.size())) {
+        c_.Keys[static_cast<std::size_t>(i)] = std::string(text.substr(0, kKeywordMax));
+    }
+}
+
+void OptionsLogic::KeywordFocusLost(int i) {
+    if (i < 0 || i >= static_cast<int>(c_.Keys.size())) {
+        return;
+    }
+    std::string& key = c_.Keys[static_cast<std::size_t>(i)];
+    key = UpperCase(key);
+    KeywordFilt();
+    host_.keywordsChanged(SaveKeywords(nullptr));
+}
+
+void OptionsLogic::KeywordFilt() {
+    for (const char* marker : {"ZCZC", "NNNN"}) {
+        const std::string_view m(marker);
+        for (std::size_t i = 0; i < c_.Keys.size(); ++i) {
+            std::string& key = c_.Keys[i];
+            if (!key.empty() && m.substr(0, key.size()) == key) {
+                key.clear();
+                c_.Mods[i] = 0;
+                host_.message("Part of the basic keyword \"" + std::string(m) + "\"", title_, MsgIcon::None);
+            }
+        }
+    }
+}
+
+KeywordSlots OptionsLogic::SaveKeywords(OptionsStore* store) {
+    KeywordSlots slots{};
+    if (store != nullptr) {
+        for (int k = 0; k < static_cast<int>(c_.Keys.size()); ++k) {
+            store->writeText(KeywordValueName(k), "");
+            store->writeNumber(KeymodeValueName(k), 0);
+        }
+    }
+    int n = 0;
+    for (std::size_t j = 0; j < c_.Keys.size(); ++j) {
+        std::string text = UpperCase(c_.Keys[j]);
+        if (text.empty()) {
+            continue;
+        }
+        const int mode = c_.Mods[j];
+        if (store != nullptr) {
+            store->writeText(KeywordValueName(n), text);
+            store->writeNumber(KeymodeValueName(n), mode);
+        }
+        slots[static_cast<std::size_t>(n)] = KeywordSlot{std::move(text), mode};
+        ++n;
+    }
+    return slots;
+}
+
+OptionRecord OptionsLogic::Ok(OptionsStore& store) {
+    // Every box is taken in upper case before the check, also the one that still has the focus.
+    for (std::string& key : c_.Keys) {
+        key = UpperCase(key);
+    }
+    KeywordFilt();
+
+    opt_.TimeStamp = {c_.Timestamp[0] != 0, c_.Timestamp[1] != 0};
+    opt_.AutoLogst = c_.AutoLogst != 0;
+    opt_.AutoSynop = c_.AutoSynop != 0;
+    opt_.MesgBeeps = c_.MesgBeeps != 0;
+    opt_.BellBeeps = c_.BellBeeps != 0;
+    opt_.WaitTime = c_.WaitTimO != 0 && c_.WaitIndex < c_.WaitTimV.size() ? c_.WaitTimV[c_.WaitIndex] : 0;
+    opt_.MesgBlocs = c_.MesgBlocs;
+    opt_.ApplNames = c_.ApplNames;
+    opt_.ConvertEOL = c_.ConvertEOL != 0;
+    opt_.AutoCwLin = c_.AutoCwLin != 0;
+    if (c_.Version >= 0) {
+        opt_.PromVers = c_.Version;
+    }
+
+    store.writeNumber("SMesgBlocs", c_.MesgBlocs[0]);
+    store.writeNumber("STimeStamp", c_.Timestamp[0]);
+    store.writeNumber("FMesgBlocs", c_.MesgBlocs[1]);
+    store.writeNumber("FTimeStamp", c_.Timestamp[1]);
+    store.writeNumber("AutoLogst", c_.AutoLogst);
+    store.writeNumber("MesgBeeps", c_.MesgBeeps);
+    store.writeNumber("BellBeeps", c_.BellBeeps);
+    store.writeText("ApplNames", opt_.ApplNames);
+    store.writeNumber("AutoSynop", c_.AutoSynop);
+    store.writeNumber("ConvertEOL", c_.ConvertEOL);
+    store.writeNumber("WaitTime", opt_.WaitTime);
+    store.writeNumber("AutoCwLin", c_.AutoCwLin);
+    store.writeNumber("PrinterId", opt_.PrinterId);
+    store.writeNumber("PromVers", opt_.PromVers);
+
+    host_.keywordsChanged(SaveKeywords(&store));
+    return opt_;
+}
+
+}  // namespace q7400

@@ -1,0 +1,266 @@
+#include "core/dialogs/SerialDialogLogic.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "core/ports/Serial.h"
+#include "core/link/PortDevices.h"
+#include "core/model/Common.h"
+#include "core/settings/Registry.h"
+
+namespace q7400 {
+
+namespace {
+
+template <std::size_t N>
+int EntryEqual(const std::array<const char*, N>& entries, std::string_view text) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (text == entries[i]) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+template <std::size_t N>
+std::string_view EntryText(const std::array<const char*, N>& entries, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= N) {
+        return {};
+    }
+    return entries[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+LineChoice PreselectLine(std::string_view settings) {
+    std::vector<std::string_view> fields;
+    for (;;) {
+        const std::size_t comma = settings.find(',');
+        fields.push_back(TrimSpaces(settings.substr(0, comma)));
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        settings.remove_prefix(comma + 1);
+    }
+    LineChoice line;
+    if (fields.size() != 4) {
+        return line;
+    }
+    line.speed = EntryEqual(kSpeedEntries, fields[0]);
+    static constexpr std::string_view kParityLetters = "eonms";
+    if (fields[1].size() == 1) {
+        const std::size_t at = kParityLetters.find(fields[1][0]);
+        line.parity = at == std::string_view::npos ? -1 : static_cast<int>(at);
+    }
+    line.dataBits = EntryEqual(kDataBitsEntries, fields[2]);
+    line.stopBits = EntryEqual(kStopBitsEntries, fields[3]);
+    return line;
+}
+
+std::string BuildSettings(const LineChoice& line) {
+    std::string s(TrimSpaces(EntryText(kSpeedEntries, line.speed)));
+    s += ',';
+    s += TrimSpaces(EntryText(kParityEntries, line.parity)).substr(0, 1);
+    s += ',';
+    s += TrimSpaces(EntryText(kDataBitsEntries, line.dataBits));
+    s += ',';
+    s += TrimSpaces(EntryText(kStopBitsEntries, line.stopBits));
+    return s;
+}
+
+int PortEntryNumber(std::string_view entry, std::string_view prefix) {
+    if (!entry.empty() && (entry.back() == '*' || entry.back() == '=')) {
+        entry.remove_suffix(1);
+    }
+    return PortNumberOf(entry, prefix);
+}
+
+void ProbePorts(SerialForm& form, SerialControl& control, std::string_view prefix, int select) {
+    const int current = control.portNumber();
+    const bool open = control.isOpen();
+    form.ports.clear();
+    form.reasons.clear();
+    form.port = -1;
+    for (int i = 1; i <= 8; ++i) {
+        const std::string name = std::string(prefix) + std::to_string(i);
+        std::string reason;
+        const int r = control.ProbePort(name, &reason);
+        if (r == kPortMissing && !(i == current && open)) {
+            continue;
+        }
+        std::string entry = name;
+        if (r == kPortBusy) {
+            // "=" only for the port this program has open: a closed current port held by another program is
+            // another program's.
+            entry += i == current && open ? "=" : "*";
+        }
+        form.ports.push_back(entry);
+        form.reasons.push_back(reason);
+        if (form.port < 0 && i == select) {
+            form.port = static_cast<int>(form.ports.size()) - 1;
+        }
+    }
+    form.okEnabled = !form.ports.empty();
+}
+
+SerialForm LoadPropertySettings(SerialControl& control, std::string_view prefix) {
+    SerialForm form;
+    ProbePorts(form, control, prefix, control.portNumber());
+    form.line = PreselectLine(control.settings());
+    const int flow = control.handshaking();
+    form.flow = flow >= 0 && flow <= 3 ? flow : 0;
+    return form;
+}
+
+SerialApplyResult ApplySerialSettings(const SerialForm& form, SerialControl& control, std::string_view prefix) {
+    SerialApplyResult result;
+    const int old = control.portNumber();
+    int chosen = 0;
+    if (form.port >= 0 && static_cast<std::size_t>(form.port) < form.ports.size()) {
+        chosen = PortEntryNumber(form.ports[static_cast<std::size_t>(form.port)], prefix);
+    }
+    if (chosen < 1) {
+        // Checked before anything is touched: a live link is not closed for a port that cannot be set.
+        result.message = kNoPortSelected;
+        return result;
+    }
+    std::string error;
+    if (chosen != old) {
+        const bool wasOpen = control.isOpen();
+        if (wasOpen) {
+            control.close();
+        }
+        bool ok = control.setPortNumber(chosen, error);
+        if (ok && wasOpen) {
+            ok = control.open(error);
+        }
+        if (!ok) {
+            std::string ignored;
+            control.setPortNumber(old, ignored);
+            result.message = error;
+            return result;
+        }
+    }
+    if (!control.setSettings(BuildSettings(form.line), error)) {
+        result.message = error;
+        return result;
+    }
+    if (!control.setHandshaking(form.flow, error)) {
+        result.message = error;
+        return result;
+    }
+    WriteRegValue(kAppKey, "", "Settings", control.settings());
+    WriteRegValue(kAppKey, "", "CommPort", std::int32_t{control.portNumber()});
+    WriteRegValue(kAppKey, "", "Handshaking", std::int32_t{control.handshaking()});
+    result.close = true;
+    return result;
+}
+
+}  // namespace q7400
+
+namespace q7400 {
+
+namespace {
+
+// Sort key of a device path: family (ttyS, ttyUSB, ttyACM, others) and number.
+std::pair<int, long> DeviceOrder(const std::string& path) {
+    static constexpr std::array<std::string_view, 3> kFamilies{"/dev/ttyS", "/dev/ttyUSB", "/dev/ttyACM"};
+    for (std::size_t f = 0; f < kFamilies.size(); ++f) {
+        const std::string_view family = kFamilies[f];
+        if (path.rfind(family, 0) == 0) {
+            const std::string digits = path.substr(family.size());
+            if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos && digits.size() < 9) {
+                return {static_cast<int>(f), std::stol(digits)};
+            }
+        }
+    }
+    return {static_cast<int>(kFamilies.size()), 0};
+}
+
+}  // namespace
+
+std::vector<std::string> OrderDeviceChoices(std::vector<std::string> byId, std::vector<std::string> devices) {
+    std::sort(byId.begin(), byId.end());
+    std::stable_sort(devices.begin(), devices.end(), [](const std::string& a, const std::string& b) {
+        const auto ka = DeviceOrder(a);
+        const auto kb = DeviceOrder(b);
+        return ka != kb ? ka < kb : a < b;
+    });
+    std::vector<std::string> out;
+    for (auto* list : {&byId, &devices}) {
+        for (std::string& d : *list) {
+            if (!d.empty() && std::find(out.begin(), out.end(), d) == out.end()) {
+                out.push_back(std::move(d));
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> SerialByIdNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/serial/by-id", ec)) {
+        names.push_back(e.path().string());
+    }
+    return names;
+}
+
+bool MapPort(std::string_view name, std::string_view prefix, const std::string& device, std::string& error) {
+    const int n = PortNumberOf(name, prefix);
+    if (n < 1 || n > 8) {
+        error = "\"" + std::string(name) + "\" is not a port name (" + std::string(prefix) + "1 to " +
+                std::string(prefix) + "8); nothing was changed.";
+        return false;
+    }
+    struct stat st {};
+    if (device.empty() || device.front() != '/' || device.find('\0') != std::string::npos ||
+        ::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+        error = "\"" + device + "\" is not a serial device; " + std::string(name) + " was not changed.";
+        return false;
+    }
+    const std::filesystem::path folder = PortsFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path link = folder / std::string(name);
+    struct stat lst {};
+    if (::lstat(link.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode)) {
+        error = link.string() + " is not a link and was left as it is.";
+        return false;
+    }
+    // A new link beside the old one, then renamed over it: the port never points nowhere in between.
+    const std::filesystem::path temp = folder / ("." + std::string(name) + ".new-" + std::to_string(::getpid()));
+    std::filesystem::remove(temp, ec);
+    if (::symlink(device.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), link.c_str()) != 0) {
+        error = "Cannot write " + link.string() + ": " + std::strerror(errno);
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string DeviceInfoText(const std::string& path, const std::string& description, const std::string& serial) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return "no device";
+    }
+    std::string text = path;
+    if (!description.empty() || !serial.empty()) {
+        text += " \u2014 ";
+        text += description;
+        if (!serial.empty()) {
+            text += description.empty() ? "serial " : ", serial ";
+            text += serial;
+        }
+    }
+    return text;
+}
+
+}  // namespace q7400

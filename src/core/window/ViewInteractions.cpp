@@ -1,0 +1,57 @@
+#include "core/window/ViewInteractions.h"
+
+namespace q7400 {
+
+void ViewInteractions::keyDown(int keyCode, int shiftState) {
+    const bool ctrl = (shiftState & keys::kCtrlMask) != 0;
+    if (keyCode == keys::kA && ctrl && !pause_.paused()) {
+        pause_.pause();
+    }
+    if (keyCode == keys::kPause) {
+        pause_.pause();
+    }
+    if (keyCode == keys::kEscape && pause_.paused()) {
+        pause_.resume();
+    }
+    if (pause_.paused()) {
+        surface_.setStatusPanel("PAUSE");
+    } else {
+        surface_.moveCaretToEnd();
+        surface_.setStatusPanel(state_.StatusText);
+    }
+}
+
+bool ViewInteractions::keyUp(int keyCode, int shiftState) {
+    const bool ctrlC = keyCode == keys::kC && (shiftState & keys::kCtrlMask) != 0;
+    if (ctrlC && pause_.paused()) {
+        pause_.resume();
+        surface_.moveCaretToEnd();
+        surface_.setStatusPanel(state_.StatusText);
+    }
+    return keyCode == keys::kPause || keyCode == keys::kSpace || ctrlC;
+}
+
+void ViewInteractions::doubleClick() {
+    state_.DoubleClicked = true;
+}
+
+void ViewInteractions::selectionChanged() {
+    if (state_.DoubleClicked) {
+        state_.SelectedText = surface_.selectedText();
+        if (!state_.SelectedText.empty()) {
+            surface_.setClipboardText(state_.SelectedText);
+        }
+        state_.DoubleClicked = false;
+    }
+    if (!state_.TrimmingView && !pause_.paused()) {
+        surface_.moveCaretToEnd();
+    }
+}
+
+void ViewInteractions::mouseUp(int button) {
+    if (button == buttons::kRight && !surface_.clipboardText().empty()) {
+        surface_.forwardClipboard();
+    }
+}
+
+}  // namespace q7400

@@ -1,0 +1,61 @@
+// What the user does in the terminal view: pausing and resuming the display, copying a double-clicked word,
+// and forwarding the clipboard with the right mouse button. The widget reports its events here with the
+// key codes and button numbers the logic is written in; the logic switches the display's pause and acts on
+// the view through a small surface. Plain C++, tested without a display.
+#pragma once
+
+#include <string>
+
+#include "core/receive/HeldView.h"
+#include "core/model/Common.h"
+
+namespace q7400 {
+
+// The parts of the terminal view and the window that the interactions touch.
+class ViewSurface {
+public:
+    virtual ~ViewSurface() = default;
+    virtual void moveCaretToEnd() = 0;
+    virtual std::string selectedText() const = 0;
+    virtual void setStatusPanel(const std::string& text) = 0;
+    virtual std::string clipboardText() const = 0;
+    // Empties the clipboard and puts text on it (also on the PRIMARY selection where there is one).
+    virtual void setClipboardText(const std::string& text) = 0;
+    // Sends the clipboard to the target application's window.
+    virtual void forwardClipboard() = 0;
+};
+
+namespace keys {
+inline constexpr int kPause = 19;
+inline constexpr int kEscape = 27;
+inline constexpr int kSpace = 32;
+inline constexpr int kA = 65;
+inline constexpr int kC = 67;
+inline constexpr int kCtrlMask = 2;  // bit of the shift state
+}  // namespace keys
+
+namespace buttons {
+inline constexpr int kLeft = 1;
+inline constexpr int kRight = 2;
+inline constexpr int kMiddle = 4;
+}  // namespace buttons
+
+class ViewInteractions {
+public:
+    ViewInteractions(MainState& state, DisplayPause& pause, ViewSurface& surface)
+        : state_(state), pause_(pause), surface_(surface) {}
+
+    void keyDown(int keyCode, int shiftState);
+    // True when the key-up is swallowed (the view must not handle it).
+    bool keyUp(int keyCode, int shiftState);
+    void doubleClick();
+    void selectionChanged();
+    void mouseUp(int button);
+
+private:
+    MainState& state_;
+    DisplayPause& pause_;
+    ViewSurface& surface_;
+};
+
+}  // namespace q7400

@@ -1,0 +1,231 @@
+#include "gui/dialogs/SerialDialog.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QSerialPortInfo>
+#include <QVBoxLayout>
+#include <vector>
+
+#include "core/link/PortDevices.h"
+
+namespace q7400 {
+
+namespace {
+
+template <std::size_t N>
+QComboBox* DropDown(const std::array<const char*, N>& entries, const char* name, const char* tip, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setToolTip(QString::fromLatin1(tip));
+    for (const char* e : entries) {
+        box->addItem(QString::fromLatin1(e));
+    }
+    return box;
+}
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+SerialDialog::SerialDialog(SerialControl& control, std::string prefix, Warn warn, QWidget* parent)
+    : QDialog(parent), control_(control), prefix_(std::move(prefix)), warn_(std::move(warn)) {
+    setObjectName(QStringLiteral("ComOpt"));
+    setWindowTitle(QStringLiteral("CommPort Properties"));
+    setModal(true);
+
+    port_ = new QComboBox(this);
+    port_->setObjectName(QStringLiteral("Port"));
+    port_->setToolTip(QString::fromLatin1(kPortToolTip));
+    port_->setMinimumContentsLength(6);
+    speed_ = DropDown(kSpeedEntries, "Speed", "Set speed", this);
+    dataBits_ = DropDown(kDataBitsEntries, "DataBits", "Set data length", this);
+    parity_ = DropDown(kParityEntries, "Parity", "Set data parity", this);
+    stopBits_ = DropDown(kStopBitsEntries, "StopBits", "Set stop bits", this);
+
+    device_ = new QLabel(this);
+    device_->setObjectName(QStringLiteral("Device"));
+    device_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mapLabel_ = new QLabel(this);
+    mapDevices_ = new QComboBox(this);
+    mapDevices_->setObjectName(QStringLiteral("MapDevice"));
+    mapDevices_->setToolTip(QStringLiteral("A serial device present on this machine"));
+    mapDevices_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    map_ = new QPushButton(QStringLiteral("&Map"), this);
+    map_->setObjectName(QStringLiteral("Map"));
+    map_->setAutoDefault(false);
+    map_->setToolTip(QStringLiteral("Lead the port to the chosen device (a link in the ports folder)"));
+
+    auto* top = new QVBoxLayout(this);
+    auto* portForm = new QFormLayout;
+    portForm->addRow(QStringLiteral("Port:"), port_);
+    portForm->addRow(QStringLiteral("Device:"), device_);
+    auto* mapRow = new QHBoxLayout;
+    mapRow->addWidget(mapDevices_, 1);
+    mapRow->addWidget(map_);
+    portForm->addRow(mapLabel_, mapRow);
+    portForm->addRow(QStringLiteral("Speed:"), speed_);
+    top->addLayout(portForm);
+
+    auto* prefs = new QGroupBox(QStringLiteral("Connection Preferences"), this);
+    prefs->setObjectName(QStringLiteral("fraSettings"));
+    auto* prefsForm = new QFormLayout(prefs);
+    prefsForm->addRow(QStringLiteral("Data Bits:"), dataBits_);
+    prefsForm->addRow(QStringLiteral("Parity:"), parity_);
+    prefsForm->addRow(QStringLiteral("Stop Bits:"), stopBits_);
+    auto* flowBox = new QGroupBox(QStringLiteral("&Flow Control"), this);
+    flowBox->setObjectName(QStringLiteral("fraFlow"));
+    auto* flowLayout = new QVBoxLayout(flowBox);
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new QRadioButton(QString::fromLatin1(kFlowCaptions[static_cast<std::size_t>(i)]), flowBox);
+        b->setObjectName(QStringLiteral("optFlow%1").arg(i));
+        b->setToolTip(QString::fromLatin1(kFlowToolTips[static_cast<std::size_t>(i)]));
+        flow_[static_cast<std::size_t>(i)] = b;
+        flowLayout->addWidget(b);
+    }
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(prefs);
+    frames->addWidget(flowBox);
+    top->addLayout(frames);
+
+    ok_ = new QPushButton(QStringLiteral("&OK"), this);
+    ok_->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setAutoDefault(false);
+    connect(ok_, &QPushButton::clicked, this, &SerialDialog::okClicked);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(map_, &QPushButton::clicked, this, &SerialDialog::mapSelected);
+    connect(port_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { showDevice(); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(cancel);
+    top->addLayout(buttons);
+    top->setSizeConstraint(QLayout::SetFixedSize);
+
+    loadPropertySettings();
+    port_->setFocus();
+    // Opens in the middle of the screen.
+    adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void SerialDialog::loadPropertySettings() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    loaded_ = LoadPropertySettings(control_, prefix_);
+    speed_->setCurrentIndex(loaded_.line.speed);
+    dataBits_->setCurrentIndex(loaded_.line.dataBits);
+    parity_->setCurrentIndex(loaded_.line.parity);
+    stopBits_->setCurrentIndex(loaded_.line.stopBits);
+    flow_[static_cast<std::size_t>(loaded_.flow)]->setChecked(true);
+    fillMapDevices();
+    showPorts(loaded_.port);
+    QApplication::restoreOverrideCursor();
+}
+
+void SerialDialog::showPorts(int select) {
+    const QSignalBlocker block(port_);
+    port_->clear();
+    for (std::size_t i = 0; i < loaded_.ports.size(); ++i) {
+        port_->addItem(QString::fromLatin1(loaded_.ports[i]));
+        if (!loaded_.reasons[i].empty()) {
+            port_->setItemData(static_cast<int>(i), Utf8(loaded_.reasons[i]), Qt::ToolTipRole);
+        }
+    }
+    port_->setCurrentIndex(select);
+    ok_->setEnabled(loaded_.okEnabled);
+    showDevice();
+}
+
+int SerialDialog::mapTarget() const {
+    const int selected = port_->currentIndex();
+    if (selected >= 0) {
+        return PortEntryNumber(port_->itemText(selected).toStdString(), prefix_);
+    }
+    const int current = control_.portNumber();
+    return current >= 1 && current <= 8 ? current : 1;
+}
+
+void SerialDialog::showDevice() {
+    const std::string name = prefix_ + std::to_string(mapTarget());
+    const std::string path = ResolvePortDevice(name, prefix_).path;
+    std::string description;
+    std::string serial;
+    const QString location = QString::fromStdString(path);
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        if (info.systemLocation() == location) {
+            description = info.description().toStdString();
+            serial = info.serialNumber().toStdString();
+            break;
+        }
+    }
+    QString text = Utf8(DeviceInfoText(path, description, serial));
+    if (port_->currentIndex() < 0) {
+        text = QString::fromStdString(name) + QStringLiteral(": ") + text;
+    }
+    device_->setText(text);
+    mapLabel_->setText(QStringLiteral("Map %1 to:").arg(QString::fromStdString(name)));
+}
+
+void SerialDialog::fillMapDevices() {
+    std::vector<std::string> devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        devices.push_back(info.systemLocation().toStdString());
+    }
+    mapDevices_->clear();
+    for (const std::string& d : OrderDeviceChoices(SerialByIdNames(), devices)) {
+        mapDevices_->addItem(QString::fromStdString(d));
+    }
+    map_->setEnabled(mapDevices_->count() > 0);
+}
+
+void SerialDialog::mapSelected() {
+    const int target = mapTarget();
+    const std::string name = prefix_ + std::to_string(target);
+    std::string error;
+    if (!MapPort(name, prefix_, mapDevices_->currentText().toStdString(), error)) {
+        warn_(error);
+        return;
+    }
+    // Probe again; the other lists keep what the user chose.
+    SerialForm shown = form();
+    ProbePorts(shown, control_, prefix_, target);
+    loaded_.ports = shown.ports;
+    loaded_.reasons = shown.reasons;
+    loaded_.okEnabled = shown.okEnabled;
+    showPorts(shown.port);
+}
+
+SerialForm SerialDialog::form() const {
+    SerialForm f = loaded_;
+    f.port = port_->currentIndex();
+    f.line.speed = speed_->currentIndex();
+    f.line.dataBits = dataBits_->currentIndex();
+    f.line.parity = parity_->currentIndex();
+    f.line.stopBits = stopBits_->currentIndex();
+    // FlowChoice follows the checked button, however it was checked (a click, or the arrow keys).
+    for (std::size_t i = 0; i < flow_.size(); ++i) {
+        if (flow_[i]->isChecked()) {
+            f.flow = static_cast<int>(i);
+        }
+    }
+    return f;
+}
+
+void SerialDialog::okClicked() {
+    const SerialApplyResult result = ApplySerialSettings(form(), control_, prefix_);
+    if (result.close) {
+        accept();
+        return;
+    }
+    warn_(result.message);
+}
+
+}  // namespace q7400

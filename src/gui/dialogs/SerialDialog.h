@@ -1,0 +1,69 @@
+// ComOpt, the "CommPort Properties" dialog's widgets: the port list with its marks, the speed, the connection
+// preferences (data bits, parity, stop bits), the flow control, "&OK" (Enter) and "&Cancel". Under the port
+// list it shows the device the selected port leads to, and offers to point that port at any serial device
+// present (a link in the ports folder). The rules are SerialDialogLogic's; refusals are shown through the
+// given message function.
+#pragma once
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "core/dialogs/SerialDialogLogic.h"
+
+namespace q7400 {
+
+class SerialDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Shows a warning box with the program's title.
+    using Warn = std::function<void(const std::string& text)>;
+
+    SerialDialog(SerialControl& control, std::string prefix, Warn warn, QWidget* parent = nullptr);
+
+    // The form as the controls show it now.
+    SerialForm form() const;
+
+    QComboBox* portList() const { return port_; }
+    QComboBox* speedList() const { return speed_; }
+    QComboBox* dataBitsList() const { return dataBits_; }
+    QComboBox* parityList() const { return parity_; }
+    QComboBox* stopBitsList() const { return stopBits_; }
+    QRadioButton* flowButton(int i) const { return flow_.at(static_cast<std::size_t>(i)); }
+    QPushButton* okButton() const { return ok_; }
+    QLabel* deviceLabel() const { return device_; }
+    QComboBox* mapDevices() const { return mapDevices_; }
+    QPushButton* mapButton() const { return map_; }
+
+private:
+    void loadPropertySettings();
+    void showPorts(int select);
+    void showDevice();
+    void fillMapDevices();
+    void mapSelected();
+    void okClicked();
+    int mapTarget() const;
+
+    SerialControl& control_;
+    std::string prefix_;
+    Warn warn_;
+    SerialForm loaded_;
+    QComboBox* port_ = nullptr;
+    QComboBox* speed_ = nullptr;
+    QComboBox* dataBits_ = nullptr;
+    QComboBox* parity_ = nullptr;
+    QComboBox* stopBits_ = nullptr;
+    std::array<QRadioButton*, 4> flow_{};
+    QLabel* device_ = nullptr;
+    QLabel* mapLabel_ = nullptr;
+    QComboBox* mapDevices_ = nullptr;
+    QPushButton* map_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+}  // namespace q7400

@@ -1,0 +1,299 @@
+// The log file manager against real files in a temporary folder: interactive and automatic opening, the
+// replace question, the caption, closing, the editor, one write per chunk and failing writes.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "core/receive/Fakes.h"
+
+namespace q7400::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogTest : public ::testing::Test {
+protected:
+    LogTest() { main.ApplicationTitle = "Q7400 V7 Terminal 1.4.3"; }
+    std::string title() const { return main.ApplicationTitle; }
+
+    TempWorkspace ws;
+    MainState main;
+    FakeShell shell;
+    FakeChooser chooser;
+    FakeLogControls controls;
+    FixedClock clock;
+    LogFileManager log{main, shell, chooser, controls, clock};
+};
+
+TEST_F(LogTest, InteractiveOpenCreatesTheFileAndShowsItInTheCaption) {
+    fs::create_directory(ws.dir / "Data");
+    const std::string path = (ws.dir / "Data" / "new.log").string();
+    chooser.answers.push_back(path);
+    log.LogOpen(false);
+    ASSERT_EQ(chooser.requests.size(), 1u);
+    const FileChooserRequest& r = chooser.requests[0];
+    EXPECT_EQ(r.title, "Open Q7400 V7 Terminal 1.4.3 Log File");
+    EXPECT_EQ(r.filter, "Log Files (*.LOG)|*.log|All Files (*.*)|*.*");
+    EXPECT_EQ(r.initialDir, ws.dir.string() + "/Data");
+    EXPECT_EQ(r.proposedName, "Q7400-261207-0905");
+    EXPECT_TRUE(log.IsOpen());
+    EXPECT_EQ(main.LogFileNo, 1);
+    EXPECT_EQ(main.LogPath, path);
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(shell.caption, title() + " - Data/new.log");
+    EXPECT_EQ(controls.logOpen, true);
+    EXPECT_EQ(controls.editEnabled, true);
+    EXPECT_EQ(fs::current_path(), ws.dir);  // the chooser does not move the current directory
+    log.LogWrite(std::string("A\r\n\xe9\x00Z", 6));
+    EXPECT_EQ(ReadFile(path), std::string("A\r\n\xe9\x00Z", 6));  // raw bytes, at once outside a batch
+}
+
+TEST_F(LogTest, CaptionAndInitialFolderFollowTheCurrentDirectory) {
+    struct Case {
+        std::string cwd;   // relative to the workspace
+        std::string file;  // relative to the workspace
+        std::string initialDir;
+        std::string shown;
+    };
+    const std::string w = ws.dir.string();
+    const Case cases[] = {
+        {"T/Data", "T/Data/a.log", w + "/T/Data", "./Data/a.log"},
+        {"T/data", "T/data/b.log", w + "/T/data/Data", "b.log"},  // names compared exactly
+        {"T", "T/Data/c.log", w + "/T/Data", "Data/c.log"},
+        {"T", "Other/d.log", w + "/T/Data", w + "/Other/d.log"},
+        {"T", "TT/e.log", w + "/T/Data", w + "/TT/e.log"},  // a sibling that only starts like the directory
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(ws.dir / c.cwd);
+        fs::create_directories((ws.dir / c.file).parent_path());
+        fs::current_path(ws.dir / c.cwd);
+        chooser.requests.clear();
+        chooser.answers.push_back((ws.dir / c.file).string());
+        log.LogOpen(false);
+        ASSERT_EQ(chooser.requests.size(), 1u);
+        EXPECT_EQ(chooser.requests[0].initialDir, c.initialDir) << c.cwd;
+        EXPECT_EQ(shell.caption, title() + " - " + c.shown) << c.cwd << " " << c.file;
+        log.LogClose();
+        EXPECT_EQ(shell.caption, title());
+        EXPECT_EQ(main.LogPath, "");
+        EXPECT_EQ(controls.editEnabled, false);
+        EXPECT_EQ(controls.logOpen, false);
+        fs::current_path(ws.dir);
+    }
+}
+
+TEST_F(LogTest, ExistingFileAnswers) {
+    const fs::path path = ws.dir / "old.log";
+    struct Case {
+        std::vector<MsgResult> answers;
+        std::string content;  // after writing "NEW"
+        int dialogs;
+    };
+    const Case cases[] = {
+        {{MsgResult::No}, "OLDNEW", 1},
+        {{MsgResult::Yes}, "NEW", 1},
+        {{MsgResult::Cancel, MsgResult::No}, "OLDNEW", 2},
+    };
+    for (const Case& c : cases) {
+        { std::ofstream(path, std::ios::binary) << "OLD"; }
+        chooser.requests.clear();
+        shell.boxes.clear();
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            chooser.answers.push_back(path.string());
+        }
+        shell.answers.assign(c.answers.begin(), c.answers.end());
+        log.LogOpen(false);
+        EXPECT_EQ(static_cast<int>(chooser.requests.size()), c.dialogs);
+        ASSERT_FALSE(shell.boxes.empty());
+        EXPECT_EQ(shell.boxes[0].text, "Replace existing file - " + path.string() + "?");
+        EXPECT_EQ(shell.boxes[0].icon, MsgIcon::Question);
+        EXPECT_EQ(shell.boxes[0].buttons, MsgButtons::YesNoCancel);
+        log.LogWrite("NEW");
+        log.LogClose();
+        EXPECT_EQ(ReadFile(path), c.content);
+    }
+}
+
+TEST_F(LogTest, CancelledDialogChangesNothing) {
+    log.LogOpen(false);
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(main.LogFileNo, 0);
+    EXPECT_EQ(shell.caption, "");
+    EXPECT_FALSE(controls.editEnabled.has_value());
+    EXPECT_TRUE(shell.boxes.empty());
+}
+
+TEST_F(LogTest, FailuresToOpenAreReportedAndNoLogIsOpen) {
+    fs::create_directory(ws.dir / "adir");
+    const std::string cases[] = {(ws.dir / "adir").string(), (ws.dir / "missing" / "x.log").string()};
+    for (const std::string& p : cases) {
+        shell.boxes.clear();
+        chooser.answers.push_back(p);
+        log.LogOpen(false);
+        EXPECT_FALSE(log.IsOpen()) << p;
+        EXPECT_EQ(main.LogFileNo, 0);
+        ASSERT_EQ(shell.boxes.size(), 1u) << p;
+        EXPECT_EQ(shell.boxes[0].icon, MsgIcon::Exclamation);
+        EXPECT_FALSE(shell.boxes[0].text.empty());
+        log.LogWrite("x");  // nothing open: nothing written, nothing reported
+        EXPECT_EQ(shell.boxes.size(), 1u);
+    }
+}
+
+TEST_F(LogTest, AutomaticLogGoesIntoDataAndAppendsWithinTheSameMinute) {
+    log.LogOpen(true);
+    ASSERT_TRUE(log.IsOpen());
+    EXPECT_EQ(main.LogFileName, "Q7400-261207-0905.log");
+    EXPECT_EQ(main.LogPath, "Data/Q7400-261207-0905.log");
+    EXPECT_EQ(shell.caption, title() + " - Data/Q7400-261207-0905.log");
+    log.LogWrite("FIRST\r\n");
+    log.LogClose();
+    log.LogOpen(true);
+    log.LogWrite("SECOND");
+    log.LogClose();
+    EXPECT_TRUE(shell.boxes.empty());
+    EXPECT_TRUE(chooser.requests.empty());
+    EXPECT_EQ(ReadFile(ws.dir / "Data" / "Q7400-261207-0905.log"), "FIRST\r\nSECOND");
+}
+
+TEST_F(LogTest, EditOpensTheLogInTheEditorAndSaysWhenItCannot) {
+    log.LogOpen(true);
+    log.LogEdit();
+    EXPECT_EQ(controls.edited, std::vector<std::string>{"Data/Q7400-261207-0905.log"});
+    controls.editorWorks = false;
+    log.LogEdit();
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_NE(shell.boxes[0].text.find("Data/Q7400-261207-0905.log"), std::string::npos);
+}
+
+// A write function that counts calls and fails on demand with a chosen error.
+struct FlakyWrite {
+    int calls = 0;
+    int failWith = 0;
+    long operator()(int fd, const char* data, std::size_t size) {
+        ++calls;
+        if (failWith != 0) {
+            errno = failWith;
+            return -1;
+        }
+        return ::write(fd, data, size);
+    }
+};
+
+TEST_F(LogTest, OneWritePerBatch) {
+    FlakyWrite w;
+    log.SetWriteFunction([&w](int fd, const char* d, std::size_t n) { return w(fd, d, n); });
+    log.LogOpen(true);
+    {
+        LogFileManager::Batch outer(log);
+        for (int i = 0; i < 100; ++i) {
+            LogFileManager::Batch inner(log);
+            log.LogWrite("x");
+        }
+        EXPECT_EQ(w.calls, 0);
+    }
+    EXPECT_EQ(w.calls, 1);
+    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), std::string(100, 'x'));
+}
+
+TEST_F(LogTest, FailingWritesAskOncePerEpisodeAndKeepTheText) {
+    FlakyWrite w;
+    log.SetWriteFunction([&w](int fd, const char* d, std::size_t n) { return w(fd, d, n); });
+    log.LogOpen(true);
+    const fs::path file = ws.dir / main.LogPath;
+    log.LogWrite("OK1 ");
+    w.failWith = ENOSPC;
+    shell.answers = {MsgResult::Cancel};
+    log.LogWrite("LOST? ");
+    log.LogWrite("NO ");
+    log.LogWrite("NEVER ");
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(shell.boxes[0].buttons, MsgButtons::RetryCancel);
+    EXPECT_EQ(shell.boxes[0].text, std::strerror(ENOSPC));
+    EXPECT_EQ(log.UnwrittenBytes(), std::string("LOST? NO NEVER ").size());
+    w.failWith = 0;
+    log.LogWrite("BACK");
+    EXPECT_EQ(ReadFile(file), "OK1 LOST? NO NEVER BACK");
+    EXPECT_EQ(log.UnwrittenBytes(), 0u);
+    // A new episode asks again; Retry tries at once and succeeds once the medium is back.
+    w.failWith = EIO;
+    shell.answers = {MsgResult::Retry, MsgResult::Cancel};
+    log.LogWrite("E2 ");
+    EXPECT_EQ(shell.boxes.size(), 3u);  // the first box, then Retry failed again: a second one this episode
+    w.failWith = 0;
+    shell.answers = {};
+    log.LogWrite("DONE");
+    EXPECT_EQ(ReadFile(file), "OK1 LOST? NO NEVER BACKE2 DONE");
+    EXPECT_EQ(shell.boxes.size(), 3u);
+}
+
+TEST_F(LogTest, RetryWritesAtOnce) {
+    FlakyWrite w;
+    log.SetWriteFunction([&w](int fd, const char* d, std::size_t n) {
+        if (w.failWith != 0) {
+            w.failWith = 0;  // the medium comes back while the box is up
+            errno = ENOSPC;
+            ++w.calls;
+            return -1L;
+        }
+        return w(fd, d, n);
+    });
+    log.LogOpen(true);
+    w.failWith = ENOSPC;
+    shell.answers = {MsgResult::Retry};
+    log.LogWrite("TEXT");
+    EXPECT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(w.calls, 2);
+    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), "TEXT");
+}
+
+TEST_F(LogTest, UnwrittenTextIsBounded) {
+    FlakyWrite w;
+    log.SetWriteFunction([&w](int fd, const char* d, std::size_t n) { return w(fd, d, n); });
+    log.LogOpen(true);
+    w.failWith = ENOSPC;
+    const std::string block(64 * 1024, 'b');
+    for (int i = 0; i < 40; ++i) {  // 2.5 MiB offered
+        log.LogWrite(block);
+    }
+    EXPECT_EQ(log.UnwrittenBytes(), LogFileManager::kMaxUnwritten);
+    EXPECT_EQ(shell.boxes.size(), 1u);
+    w.failWith = 0;
+    log.Flush();
+    EXPECT_EQ(fs::file_size(ws.dir / main.LogPath), LogFileManager::kMaxUnwritten);
+}
+
+TEST_F(LogTest, LongTextIsWrittenWholeWhileTheLogWorks) {
+    log.LogOpen(true);
+    const std::string text(3 * LogFileManager::kMaxUnwritten + 17, 't');
+    {
+        LogFileManager::Batch batch(log);
+        log.LogWrite(text);
+        log.LogWrite("END");
+    }
+    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), text + "END");
+    EXPECT_TRUE(shell.boxes.empty());
+}
+
+// A real device that is always full: the failure is reported once and the log stays open.
+TEST_F(LogTest, FullDeviceIsReportedOnce) {
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    chooser.answers.push_back("/dev/full");
+    log.LogOpen(false);
+    ASSERT_TRUE(log.IsOpen());
+    for (int i = 0; i < 10; ++i) {
+        log.LogWrite("line\r\n");
+    }
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    EXPECT_EQ(shell.boxes[0].text, std::strerror(ENOSPC));
+    EXPECT_TRUE(log.IsOpen());
+    EXPECT_EQ(log.UnwrittenBytes(), 60u);
+}
+
+}  // namespace
+}  // namespace q7400::test

@@ -1,0 +1,221 @@
+// Fuzzes Process with arbitrary chunks, the display paused and resumed between them. The first bytes choose the
+// options and up to four keywords; the rest is cut into chunks by length bytes. Checks: nothing crashes,
+// everything rendered before Process returns, frame collection and held text stay bounded, and no received text
+// is lost: every lower-case letter received outside a decoded status frame reaches the log, and the view once
+// the pause is over (no marker, keyword, time stamp, separator, conversion or pause produces or swallows one);
+// and text with no status frame in it logs the same as when it is fed one byte at a time, and, never paused,
+// shows the same with the same colours.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/receive/HeldView.h"
+#include "core/receive/QuietFakes.h"
+#include "core/receive/ReceivePipeline.h"
+#include "support/Files.h"
+
+namespace {
+
+using namespace q7400;
+using namespace q7400::test;
+
+std::size_t lowerCount(std::string_view t) {
+    std::size_t n = 0;
+    for (char c : t) {
+        n += (c >= 'a' && c <= 'z') ? 1 : 0;
+    }
+    return n;
+}
+
+class RecordingView : public TerminalView {
+public:
+    void append(std::string_view t, Colour c, bool bold) override {
+        const char look[] = {'\x1b', static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b),
+                             bold ? 'B' : 'n'};
+        look_.assign(look, sizeof look);
+        add(t);
+    }
+    void appendKeepAttributes(std::string_view t) override { add(t); }
+    std::size_t length() const override { return length_; }
+    void clear() override {
+        length_ = 0;
+        styled += '\x1c';
+        written_.clear();
+    }
+    std::size_t lower = 0;
+    std::string styled;  // everything written, with each change of colour or boldness and each emptying marked
+
+private:
+    void add(std::string_view t) {
+        length_ += t.size();
+        lower += lowerCount(t);
+        if (!t.empty() && look_ != written_) {
+            styled += look_;
+            written_ = look_;
+        }
+        styled.append(t);
+    }
+    std::size_t length_ = 0;
+    std::string look_ = "\x1b";
+    std::string written_;
+};
+
+const std::filesystem::path& workDir() {
+    static const std::filesystem::path dir = [] {
+        char pattern[] = "/tmp/q7400-fuzz-XXXXXX";
+        std::filesystem::path d = mkdtemp(pattern);
+        setenv("XDG_CONFIG_HOME", (d / "config").c_str(), 1);  // an empty settings store
+        return d;
+    }();
+    return dir;
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+}
+
+// A quiet pipeline drawing into a recording view, with its log file.
+struct Rendering {
+    Rendering(const QuietSetup& setup, std::filesystem::path logFile)
+        : logPath(std::move(logFile)), p(setup, held, logPath.string()) {}
+    // Closes the log; what the file holds.
+    std::string closeLog() {
+        p.log.LogClose();
+        return ReadFile(logPath);
+    }
+
+    RecordingView view;
+    HeldView held{view};
+    std::filesystem::path logPath;
+    QuietPipeline p;
+};
+
+// The same text, options and keywords once more, fed one byte at a time: what the view and the log show.
+std::pair<std::string, std::string> renderBytewise(const QuietSetup& setup, std::string_view text) {
+    Rendering r(setup, workDir() / "bytewise.log");
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        r.p.pipeline.Process(text.substr(at, 1));
+    }
+    std::string log = r.closeLog();
+    return {r.view.styled, std::move(log)};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view in(reinterpret_cast<const char*>(data), size);
+    auto take = [&in]() -> std::uint8_t {
+        if (in.empty()) {
+            return 0;
+        }
+        const auto b = static_cast<std::uint8_t>(in[0]);
+        in.remove_prefix(1);
+        return b;
+    };
+
+    QuietSetup setup;
+    OptionRecord& options = setup.options;
+    const std::uint8_t flags = take();
+    const std::uint8_t sel = take();
+    options.TimeStamp = {(flags & 1) != 0, (flags & 2) != 0};
+    options.LookWords = (flags & 4) != 0;
+    options.ConvertEOL = (flags & 8) != 0;
+    options.MesgBeeps = (flags & 16) != 0;
+    setup.main.PrintOn = (flags & 32) != 0;
+    options.AutoSynop = setup.main.SynopAvailable = (flags & 64) != 0;
+    options.AutoCwLin = (flags & 128) != 0;
+    options.MesgBlocs = {sel % 3, (sel / 3) % 3};
+    options.PromVers = (sel / 9) % 3;
+    setup.main.CurrentMode = (sel / 27) % 3;
+    // Keywords: upper-case letters, "=" and spaces, as the options dialog stores them.
+    const int count = take() % 5;
+    for (int k = 0; k < count; ++k) {
+        const int len = 1 + take() % 6;
+        std::string word;
+        for (int i = 0; i < len; ++i) {
+            const std::uint8_t c = take() % 28;
+            word += c < 26 ? static_cast<char>('A' + c) : (c == 26 ? '=' : ' ');
+        }
+        setup.keywords.emplace_back(std::move(word), take() % 3);
+    }
+
+    Rendering r(setup, workDir() / "fuzz.log");
+    MainState& main = r.p.main;
+    RxState& rx = r.p.rx;
+    // Text with no status frame in it: fed in chunks it must log as when fed byte by byte, and, never paused,
+    // show the same too.
+    std::string fed;
+    bool cutAnyhow = true;
+    bool neverPaused = true;
+    std::size_t expectedLower = 0;
+    while (!in.empty()) {
+        const std::uint8_t ctl = take();
+        if ((ctl & 0x80) != 0 && (ctl & 0x40) != 0) {
+            r.held.pause();
+            neverPaused = false;
+        } else {
+            r.held.resume();
+        }
+        if ((ctl & 0x3f) == 0x3f) {
+            r.p.pipeline.ExpectAnswer();  // a status request was sent
+        }
+        const std::size_t len = std::min<std::size_t>(in.size(), (ctl & 0x3f) * 7u + 1);
+        const std::string_view chunk = in.substr(0, len);
+        in.remove_prefix(len);
+        expectedLower += lowerCount(chunk);
+        fed.append(chunk);
+        cutAnyhow = cutAnyhow && !main.InFrame && chunk.find('\x01') == std::string_view::npos;
+        r.p.pipeline.Process(chunk);
+        if (!rx.ScreenBuffer.empty()) {
+            fail("text left unrendered");
+        }
+        if (rx.FrameBuffer.size() > ReceivePipeline::kMaxFrameCollection + chunk.size()) {
+            fail("frame collection unbounded");
+        }
+        if (rx.PendingText.size() > 4096) {
+            fail("held text unbounded");
+        }
+        if (r.held.heldChars() > HeldView::kMaxHeldChars) {
+            fail("text held for the view unbounded");
+        }
+        if (r.p.q.panels.textPanel.size() > 40) {
+            fail("Text panel wider than the panel");
+        }
+    }
+    // Port closed, pause over, and a last character that starts nothing flushes what is held.
+    r.p.pipeline.AbandonFrame();
+    r.held.resume();
+    r.p.pipeline.Process(".\r\n.");
+    const std::string logText = r.closeLog();
+    const std::size_t logLower = lowerCount(logText);
+    const RecordingView& view = r.view;
+    // What the view was given and emptied away during a pause never reaches it: it may show less, never more.
+    const bool viewWhole = neverPaused ? view.lower == logLower : view.lower <= logLower;
+    if (r.p.q.link.frames == 0) {
+        if (logLower != expectedLower || !viewWhole) {
+            fail("received text lost");
+        }
+    } else if (logLower > expectedLower || !viewWhole) {
+        fail("view and log disagree");
+    }
+    if (cutAnyhow) {
+        fed += ".\r\n.";
+        const auto [bytewiseView, bytewiseLog] = renderBytewise(setup, fed);
+        if (neverPaused && bytewiseView != view.styled) {
+            fail("the view differs from the same text fed byte by byte");
+        }
+        if (bytewiseLog != logText) {
+            fail("the log differs from the same text fed byte by byte");
+        }
+    }
+    return 0;
+}

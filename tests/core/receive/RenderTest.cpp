@@ -1,0 +1,329 @@
+// The text renderer and the marker and keyword scan: line assembly, time stamps, separators, colours, the
+// message count, the view's trimming, and what each match mode writes.
+#include <gtest/gtest.h>
+
+#include "core/receive/Fakes.h"
+#include "core/settings/Registry.h"
+
+namespace q7400::test {
+namespace {
+
+const std::string kStamp = "14:05:32 ";
+
+TEST(Render, ResetMakesTheFirstCharacterStartALineWithItsTimeStamp) {
+    Rig rig;
+    rig.options.TimeStamp = {true, true};
+    rig.feed("A\r\r\nB");   // CR CR LF: one line end
+    rig.feed("\r\n\r\nC");  // an empty line
+    EXPECT_EQ(rig.view.text, "\n" + kStamp + "A\n" + kStamp + "B\n" + kStamp + "\n" + kStamp + "C");
+    std::string red;
+    for (const std::string& run : rig.view.runsIn(kRed, false)) {
+        red += run;
+    }
+    EXPECT_EQ(red, kStamp + kStamp + kStamp + "\n" + kStamp);  // the empty line's LF keeps the stamp's colour
+    EXPECT_EQ(rig.logText(), "\r\n" + kStamp + "A\r\n" + kStamp + "B\r\n" + kStamp + "\r\n" + kStamp + "C");
+}
+
+TEST(Render, TimeStampsOnScreenAndInTheLogAreIndependent) {
+    struct Case {
+        bool screen;
+        bool log;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+        Rig rig;
+        rig.options.TimeStamp = {c.screen, c.log};
+        rig.feed("X\r\nY");
+        const std::string sv = c.screen ? kStamp : "";
+        const std::string sl = c.log ? kStamp : "";
+        EXPECT_EQ(rig.view.text, "\n" + sv + "X\n" + sv + "Y");
+        EXPECT_EQ(rig.logText(), "\r\n" + sl + "X\r\n" + sl + "Y");
+    }
+}
+
+TEST(Render, LineEndAtTheEndStaysOpenUntilTheNextCharacter) {
+    Rig rig;
+    rig.feed("LAST\r\n");
+    EXPECT_EQ(rig.view.text, "\nLAST");
+    EXPECT_EQ(rig.logText(), "\r\nLAST");
+    rig.feed("N");
+    EXPECT_EQ(rig.view.text, "\nLAST\nN");
+}
+
+TEST(Render, ConvertEolChangesTheLogOnlyAndNeverHighlightedText) {
+    Rig rig;
+    rig.options.ConvertEOL = true;
+    rig.pipeline.BuildMarkerTable();
+    rig.feed("A;B ");
+    rig.pipeline.WriteHighlighted("X;Y", kCyan);
+    EXPECT_EQ(rig.view.text, "\nA;B X;Y");
+    EXPECT_EQ(rig.logText(), "\r\nA=B X;Y");
+}
+
+TEST(Render, ViewIsEmptiedAtTheNextLineOncePastItsLimitAndTheLogKeepsAll) {
+    Rig rig;
+    const std::string line(ReceivePipeline::kMaxViewLength, 'W');
+    rig.feed(line);  // "\n" + 32767 characters: 32768 in the view
+    EXPECT_EQ(rig.view.length(), ReceivePipeline::kMaxViewLength + 1);
+    rig.feed("\r\nNEXT");
+    EXPECT_EQ(rig.view.clears, 1);
+    EXPECT_EQ(rig.view.text, "\nNEXT");
+    EXPECT_EQ(rig.logText(), "\r\n" + line + "\r\nNEXT");
+    EXPECT_FALSE(rig.main.TrimmingView);
+}
+
+TEST(Render, SeparatorsFollowMesgBlocsAndTheCountAlwaysRises) {
+    const std::string sNew = "14:05:32 12/12/26 --------------------- NEW MSG ";
+    const std::string sEnd = "14:05:32 12/12/26 --------------------- END MSG ";
+    struct Case {
+        int screen;
+        int log;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 2}, Case{2, 1}}) {
+        Rig rig;
+        rig.options.MesgBlocs = {c.screen, c.log};
+        rig.main.MessageCount = 6;
+        rig.pipeline.WriteNewMsgBanner();
+        rig.pipeline.WriteEndMsgBanner(false);
+        rig.pipeline.WriteEndMsgBanner(true);
+        EXPECT_EQ(rig.main.MessageCount, 8);
+        const std::string view = c.screen ? "\n" + sNew + "0007\n" + sEnd + "0007\n" + sEnd + "0008" : "";
+        EXPECT_EQ(rig.view.text, view);
+        if (c.screen) {
+            EXPECT_EQ(rig.view.runsIn(kGreen, false), std::vector<std::string>{view});
+        }
+        const std::string log =
+            c.log ? "\r\n" + sNew + "0007\r\n\r\n" + sEnd + "0007\r\n\r\n\r\n" + sEnd + "0008\r\n\r\n" : "";
+        EXPECT_EQ(rig.logText(), log);
+    }
+}
+
+TEST(Render, MessageCountGoesPast32767WithAllItsDigits) {
+    Rig rig;
+    rig.options.MesgBlocs = {1, 1};
+    rig.main.MessageCount = 32767;
+    rig.pipeline.WriteNewMsgBanner();
+    rig.pipeline.WriteNewMsgBanner();
+    EXPECT_EQ(rig.main.MessageCount, 32769);
+    EXPECT_NE(rig.view.text.find("NEW MSG 32768"), std::string::npos);
+    EXPECT_NE(rig.view.text.find("NEW MSG 32769"), std::string::npos);
+    rig.main.MessageCount = 99999;
+    rig.pipeline.WriteNewMsgBanner();
+    EXPECT_NE(rig.view.text.find("NEW MSG 100000"), std::string::npos);
+}
+
+TEST(RemoveChar, RemovesEveryOccurrence) {
+    std::string t = "\nA\n\nB\n";
+    RemoveChar(t, '\n');
+    EXPECT_EQ(t, "AB");
+}
+
+// The search takes eight characters at a time, so every byte value is tried at every place in and around a word,
+// with a printable byte from 0x80 up and a later control character beside it.
+TEST(FindControl, FindsTheFirstByteBelowASpaceAndNoOther) {
+    constexpr std::size_t kLength = 21;
+    for (int value = 0; value < 256; ++value) {
+        const char c = static_cast<char>(value);
+        for (std::size_t at = 0; at < kLength; ++at) {
+            std::string text(kLength, 'A');
+            text[at] = c;
+            text[(at + 5) % kLength] = '\xe9';
+            const std::size_t expected = value < 0x20 ? at : kLength;
+            ASSERT_EQ(FindControl(text), expected) << "byte " << value << " at " << at;
+            ASSERT_EQ(FindControl(text, at / 2), expected) << "byte " << value << " at " << at;
+            text += '\r';
+            ASSERT_EQ(FindControl(text, at), value < 0x20 ? at : kLength) << "byte " << value << " at " << at;
+            ASSERT_EQ(FindControl(text, at + 1), kLength) << "byte " << value << " at " << at;
+        }
+    }
+    EXPECT_EQ(FindControl(""), 0u);
+}
+
+class MarkerTest : public ::testing::Test {
+protected:
+    void SetUp() override { rig.options.MesgBlocs = {1, 1}; }
+    void keyword(int digit, const std::string& text, int mode) {
+        ASSERT_TRUE(WriteRegValue(kAppKey, "", "Keyword" + std::to_string(digit), text));
+        ASSERT_TRUE(WriteRegValue(kAppKey, "", "Keymode" + std::to_string(digit), std::int32_t{mode}));
+    }
+    std::vector<std::string> cyan() const { return rig.view.runsIn(kCyan, true); }
+    Rig rig;
+};
+
+TEST_F(MarkerTest, BuildFillsTheModeListAndPacksStoredKeywords) {
+    keyword(1, "ALPHA", 0);
+    keyword(4, "BRAVO", 2);
+    keyword(9, "CHARLIE", 1);
+    rig.options.PromVers = 2;
+    BuildParameterTables(rig.tables, 2);
+    rig.pipeline.BuildMarkerTable();
+    ASSERT_EQ(rig.modes.items.size(), 24u);
+    EXPECT_EQ(rig.modes.items[22].position, 22);
+    EXPECT_EQ(rig.modes.items[22].data, 24);
+    EXPECT_EQ(rig.modes.items[22].text, "PICCOLO");
+    const auto& k = rig.keywords.Keywords;
+    ASSERT_TRUE(k[8] && k[9] && k[10]);
+    EXPECT_EQ(k[8]->EntryText, "ALPHA");
+    EXPECT_EQ(k[9]->EntryText, "BRAVO");
+    EXPECT_EQ(k[9]->EntryMode, 2);
+    EXPECT_EQ(k[10]->EntryText, "CHARLIE");
+    EXPECT_EQ(k[10]->EntryColour, kCyan);
+    EXPECT_FALSE(k[11]);
+    EXPECT_EQ(k[0]->EntryText, "ZCZC");
+    EXPECT_EQ(k[4]->EntryText, "= =");
+    EXPECT_EQ(k[4]->MorseColour, kBlue);
+    EXPECT_FALSE(k[4]->EntryColour);
+}
+
+TEST_F(MarkerTest, MessageAtLineStartIsFramedBySeparators) {
+    rig.options.TimeStamp = {true, true};
+    rig.pipeline.BuildMarkerTable();
+    rig.feed("ZCZC AB12\r\nTEXT\r\nNNNN\r\nNEXT");
+    const std::string ts = "14:05:32 ";
+    const std::string sNew = "14:05:32 12/12/26 --------------------- NEW MSG 0001";
+    const std::string sEnd = "14:05:32 12/12/26 --------------------- END MSG 0001";
+    EXPECT_EQ(rig.view.text,
+              "\n" + sNew + "\n" + ts + "ZCZC AB12\n" + ts + "TEXT\n" + ts + "NNNN\n" + sEnd + "\n" + ts + "NEXT");
+    EXPECT_EQ(rig.view.runsIn(kMagenta, true), (std::vector<std::string>{"ZCZC", "NNNN"}));
+    EXPECT_EQ(rig.logText(), "\r\n" + sNew + "\r\n\r\n" + ts + "ZCZC AB12\r\n" + ts + "TEXT\r\n" + ts + "NNNN\r\n" +
+                                 sEnd + "\r\n\r\n\r\n" + ts + "NEXT");
+    EXPECT_FALSE(rig.rx.InMessage);
+    EXPECT_EQ(rig.main.MessageCount, 1);
+}
+
+TEST_F(MarkerTest, ZczcCountsOnlyAtALineStartUnlessAnywhere) {
+    for (int blocs : {1, 2}) {
+        Rig r;
+        r.options.MesgBlocs = {blocs, 0};
+        r.pipeline.BuildMarkerTable();
+        r.feed("AB ZCZC X");
+        EXPECT_EQ(r.view.runsIn(kMagenta, true).size(), blocs == 2 ? 1u : 0u) << blocs;
+        EXPECT_EQ(r.main.MessageCount, blocs == 2 ? 1 : 0);
+    }
+}
+
+TEST_F(MarkerTest, ARepeatedFirstCharacterIsNotTriedAgain) {
+    rig.pipeline.BuildMarkerTable();
+    rig.feed("ZZCZC\r\nZCZC");
+    EXPECT_EQ(rig.main.MessageCount, 1);  // only the second line's ZCZC
+    EXPECT_EQ(rig.view.runsIn(kYellow, false)[0], "\nZZCZC");
+}
+
+TEST_F(MarkerTest, UnpairedMarkersCountEachSeparator) {
+    rig.pipeline.BuildMarkerTable();
+    rig.feed("NNNN\r\nZCZC\r\nZCZC\r\nNNNN\r\nX");
+    EXPECT_EQ(rig.main.MessageCount, 3);
+    const std::string v = rig.view.text;
+    EXPECT_NE(v.find("END MSG 0001"), std::string::npos);
+    EXPECT_NE(v.find("NEW MSG 0002"), std::string::npos);
+    EXPECT_NE(v.find("NEW MSG 0003"), std::string::npos);
+    EXPECT_NE(v.find("END MSG 0003"), std::string::npos);
+}
+
+TEST_F(MarkerTest, LookWordsOffKeepsOnlyTheMessageMarkers) {
+    keyword(0, "ABC", 0);
+    rig.options.LookWords = false;
+    rig.pipeline.BuildMarkerTable();
+    rig.feed("ZCZC CQ ABC\r\nNNNN\r\n");
+    EXPECT_EQ(rig.main.MessageCount, 1);
+    EXPECT_TRUE(rig.view.runsIn(kRed, true).empty());
+    EXPECT_TRUE(cyan().empty());
+}
+
+// What the scan looks at is taken afresh for each chunk: a keyword switched on, or a marker of the mode just
+// chosen, is found in the next chunk's text.
+TEST_F(MarkerTest, EntriesSwitchedOnBetweenChunksAreFoundInTheNext) {
+    keyword(0, "ABC", 0);
+    rig.main.CurrentMode = 1;
+    rig.options.LookWords = false;
+    rig.pipeline.BuildMarkerTable();
+    rig.feed("ONE ABC TWO == THREE\r\n");
+    rig.options.LookWords = true;
+    rig.feed("FOUR ABC FIVE == SIX\r\n");
+    rig.main.CurrentMode = 0;
+    rig.feed("SEVEN == EIGHT\r\n");
+    EXPECT_EQ(cyan(), std::vector<std::string>{"ABC"});
+    EXPECT_EQ(rig.view.runsIn(kMagenta, true), std::vector<std::string>{"=="});
+}
+
+// Keyword ABC in each match mode, against texts around it.
+TEST_F(MarkerTest, MatchModes) {
+    struct Case {
+        int mode;
+        const char* text;
+        std::vector<std::string> highlighted;
+    };
+    const Case cases[] = {
+        {0, "XABCX ", {"ABC"}}, {1, "XABCX ", {}},        {2, "XABCX ", {}},   {1, "Q ABCD ", {"ABC"}},
+        {1, "ABCD ", {"ABC"}},  {2, "Q ABC K", {"ABC "}}, {2, "Q ABCX K", {}}, {2, "Q ABC\r\nK", {"ABC\n"}},
+        {0, "AABC ", {}},  // the second A is not tried again
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        ASSERT_TRUE(WriteRegValue(kAppKey, "", "Keyword0", "ABC"));
+        ASSERT_TRUE(WriteRegValue(kAppKey, "", "Keymode0", std::int32_t{c.mode}));
+        r.pipeline.BuildMarkerTable();
+        r.feed(c.text);
+        EXPECT_EQ(r.view.runsIn(kCyan, true), c.highlighted) << c.mode << " " << c.text;
+        // nothing is lost: the view holds every character, the line end as one LF
+        std::string expected = std::string("\n") + c.text;
+        if (const auto crlf = expected.find("\r\n"); crlf != std::string::npos) {
+            expected.replace(crlf, 2, "\n");
+        }
+        EXPECT_EQ(r.view.text, expected) << c.text;
+    }
+}
+
+TEST_F(MarkerTest, FixedMarkersDependOnTheMode) {
+    struct Case {
+        int currentMode;
+        const char* text;
+        Colour colour;
+        std::vector<std::string> runs;
+    };
+    const Case cases[] = {
+        {1, "A CQ B", kRed, {"CQ"}},     {0, "A CQ B", kRed, {"CQ"}},
+        {1, "A VVV B", kRed, {"VVV"}},   {0, "A VVV B", kMagenta, {"VVV"}},  // the Morse marker comes first in mode 0
+        {0, "A == B", kMagenta, {"=="}}, {1, "A == B", kMagenta, {}},
+        {0, "A = = B", kBlue, {"= ="}},  {3, "A ZZZZ B", kBlue, {"ZZZZ"}},
+    };
+    for (const Case& c : cases) {
+        Rig r;
+        r.main.CurrentMode = c.currentMode;
+        r.pipeline.BuildMarkerTable();
+        r.feed(c.text);
+        EXPECT_EQ(r.view.runsIn(c.colour, true), c.runs) << c.text << " mode " << c.currentMode;
+        EXPECT_EQ(r.view.text, std::string("\n") + c.text);
+    }
+}
+
+TEST_F(MarkerTest, AutoCwLinStartsANewLineAfterAMorseMarker) {
+    rig.main.CurrentMode = 0;
+    rig.options.AutoCwLin = true;
+    rig.pipeline.BuildMarkerTable();
+    rig.feed("AB == CD");
+    EXPECT_EQ(rig.view.text, "\nAB ==\n CD");
+    rig.main.CurrentMode = 1;
+    rig.feed(" CQ EF");
+    EXPECT_EQ(rig.view.text, "\nAB ==\n CD CQ EF");
+}
+
+// Held characters do not hold up the rest of the chunk, and the end of a message is written when it arrives.
+TEST_F(MarkerTest, EverythingReceivedIsRenderedBeforeProcessReturns) {
+    keyword(0, "WXYZ", 0);
+    rig.pipeline.BuildMarkerTable();
+    std::string chunk;
+    for (int i = 0; i < 200; ++i) {
+        chunk += "CQ WX Z ZZ WXYZ NN\r\n";
+    }
+    chunk += "NNNN\r\nEND";
+    rig.feed(chunk);
+    EXPECT_EQ(rig.rx.ScreenBuffer, "");
+    EXPECT_EQ(rig.view.runsIn(kRed, true).size(), 200u);
+    EXPECT_EQ(cyan().size(), 200u);
+    EXPECT_NE(rig.view.text.find("END MSG 0001"), std::string::npos);
+    const std::string log = rig.logText();
+    EXPECT_EQ(log.substr(log.size() - 5), "\r\nEND");
+}
+
+}  // namespace
+}  // namespace q7400::test

@@ -1,0 +1,585 @@
+// The main window's logic without a display: the command line, the geometry rules, the view interactions,
+// the start-up and shut-down order with what they read and store, and the memory tooltips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/model/ParameterTables.h"
+#include "core/window/CommandLine.h"
+#include "core/window/Geometry.h"
+#include "core/window/Lifecycle.h"
+#include "core/window/MemoryTips.h"
+#include "core/window/ViewInteractions.h"
+#include "core/settings/Registry.h"
+#include "support/TempStore.h"
+
+namespace q7400 {
+namespace {
+
+// ---------------------------------------------------------------- command line
+
+struct StartCase {
+    const char* text;
+    StartAction expected;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << '"' << c.text << '"';
+}
+
+class StartActionTest : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartActionTest, DecidesAsWritten) {
+    EXPECT_EQ(DecideStartAction(GetParam().text), GetParam().expected) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, StartActionTest,
+    ::testing::Values(StartCase{"", StartAction::Start}, StartCase{"-?", StartAction::Usage},
+                      StartCase{"abc -?def", StartAction::Usage}, StartCase{"-clean", StartAction::Clean},
+                      StartCase{"x -clean", StartAction::Clean}, StartCase{"-clean -x", StartAction::Usage},
+                      StartCase{"-clean-clean", StartAction::Usage}, StartCase{"-clean -?", StartAction::Usage},
+                      StartCase{"-CLEAN", StartAction::Start}, StartCase{"-Clean -x", StartAction::Start},
+                      StartCase{"hello", StartAction::Start}));
+
+TEST(CommandLine, SplitsTheLinuxOptionsFromTheWrittenText) {
+    RunOptions r = SplitArguments({"--port", "/dev/pts/7", "  -clean ", "--log", "/tmp/a.log"});
+    EXPECT_EQ(r.device.value_or(""), "/dev/pts/7");
+    EXPECT_EQ(r.logFile.value_or(""), "/tmp/a.log");
+    EXPECT_EQ(r.commandLine, "-clean");
+    EXPECT_EQ(DecideStartAction(r.commandLine), StartAction::Clean);
+
+    r = SplitArguments({"--port=/dev/ttyS1", "-?"});
+    EXPECT_EQ(r.device.value_or(""), "/dev/ttyS1");
+    EXPECT_EQ(r.commandLine, "-?");
+
+    // An option without its value stays in the command-line text, where "-clean" then sees another "-".
+    r = SplitArguments({"-clean", "--log"});
+    EXPECT_FALSE(r.logFile.has_value());
+    EXPECT_EQ(DecideStartAction(r.commandLine), StartAction::Usage);
+}
+
+TEST(CommandLine, UsageAndCleaningTexts) {
+    EXPECT_EQ(UsageText(), "Usage:\tq7400 (-clean)\r\n     with\r\n\t-clean  = Registry clean option");
+    EXPECT_EQ(CleanText(), "Cleaning registry context\r\nPlease restart application");
+}
+
+// ---------------------------------------------------------------- geometry
+
+TEST(Geometry, TwipsAndPixels) {
+    const TwipScale at96(96.0);
+    EXPECT_EQ(at96.toPixels(15), 1);
+    EXPECT_EQ(at96.toPixels(layout::kWindowWidth), 618);
+    EXPECT_EQ(at96.toTwips(386), 5790);
+    const TwipScale at120(120.0);
+    EXPECT_EQ(at120.toPixels(1440), 120);
+    EXPECT_EQ(TwipScale(0.0).toPixels(1440), 96);  // a screen reporting no dpi counts as 96
+    EXPECT_EQ(layout::MemoryButton(0), (TwipRect{120, 480, 240, 195}));
+    EXPECT_EQ(layout::MemoryButton(7), (TwipRect{1800, 480, 240, 195}));
+    EXPECT_EQ(layout::MemoryButton(15), (TwipRect{1800, 672, 240, 195}));
+}
+
+// At the usual screen densities, both rows of memory buttons are whole: the second row below the first, the
+// terminal view (at the height of Frame) below the second, each button within a pixel of its designed place.
+TEST(Geometry, MemoryButtonRowsStayWholeAboveTheTerminalView) {
+    for (const double dpi : {72.0, 96.0, 110.0, 120.0, 144.0, 168.0, 192.0, 240.0}) {
+        SCOPED_TRACE(dpi);
+        const TwipScale scale(dpi);
+        const int viewTop = FrameHeightPixels(scale);
+        // Frame ends no higher than designed, and at most a pixel below where the second row was designed to end.
+        EXPECT_GE(viewTop, scale.toPixels(layout::kFrame.height));
+        EXPECT_LE(viewTop, scale.toPixels(672 + 195) + 1);
+        for (int i = 0; i < 16; ++i) {
+            const PixelRect p = MemoryButtonPixels(i, scale);
+            const TwipRect t = layout::MemoryButton(i);
+            EXPECT_LE(std::abs(p.top - t.top * dpi / 1440), 1.0) << i;
+            EXPECT_LE(std::abs(p.left - t.left * dpi / 1440), 0.5) << i;
+            EXPECT_EQ(p.height, scale.toPixels(t.height)) << i;
+            EXPECT_LE(p.bottom(), viewTop) << i;
+            if (i < 8) {
+                EXPECT_LE(p.bottom(), MemoryButtonPixels(i + 8, scale).top) << i;
+            }
+        }
+    }
+    // 96 dpi: the second row (45 to 58) once lost its last line to the view at 57.
+    EXPECT_EQ(MemoryButtonPixels(15, TwipScale(96.0)), (PixelRect{120, 45, 16, 13}));
+    EXPECT_EQ(FrameHeightPixels(TwipScale(96.0)), 58);
+    // 144 dpi: the first row (48 to 68) once reached into the second at 67.
+    EXPECT_EQ(MemoryButtonPixels(8, TwipScale(144.0)).top, 68);
+    EXPECT_EQ(FrameHeightPixels(TwipScale(144.0)), 88);
+}
+
+TEST(Geometry, TerminalViewFollowsTheWindowAndKeepsItsPlaceWhenTooSmall) {
+    EXPECT_EQ(TerminalViewPlace(9255, 5790, 855, 255), (TwipRect{0, 855, 9255, 4680}));
+    EXPECT_EQ(TerminalViewPlace(3000, 1110, 855, 255), (TwipRect{0, 855, 3000, 0}));
+    EXPECT_FALSE(TerminalViewPlace(3000, 1109, 855, 255).has_value());
+}
+
+struct SynopCase {
+    const char* name;
+    StoredSynopPlace stored;
+    TwipRect expected;
+};
+
+TEST(Geometry, SynopWindowIsClampedToTheScreen) {
+    const TwipRect main{150, 300, 9270, 5790};
+    const int sw = 19200, sh = 15360;  // 1280 x 1024 pixels at 96 dpi
+    const SynopCase cases[] = {
+        {"nothing stored", {}, {100, 300, 9270, 5790}},
+        {"stored inside", {1000, 2000, 4000, 3000}, {1000, 2000, 4000, 3000}},
+        {"left at the limit stays", {sw - 100, sh - 100, 1, 1}, {sw - 100, sh - 100, 1, 1}},
+        {"left beyond the right edge", {sw - 99, 500, 4000, 3000}, {100, 500, 4000, 3000}},
+        {"top beyond the bottom edge", {500, sh - 99, 4000, 3000}, {500, 300, 4000, 3000}},
+        {"too wide and too high", {500, 500, sw - 99, sh - 99}, {500, 500, 9270, 5790}},
+        {"negative values are kept", {-50, -60, 10, 20}, {-50, -60, 10, 20}},
+    };
+    for (const SynopCase& c : cases) {
+        EXPECT_EQ(PlaceSynopWindow(c.stored, main, sw, sh), c.expected) << c.name;
+    }
+}
+
+TEST(Geometry, TheWindowIsKeptOnTheScreenItOverlapsMost) {
+    // Two screens side by side, the right one lower and smaller; the window is 3000 x 2000 twips.
+    const std::vector<TwipRect> screens{{0, 0, 19200, 15360}, {19200, 1000, 14400, 10800}};
+    struct Case {
+        const char* name;
+        TwipRect window;
+        TwipPoint expected;
+    };
+    const Case cases[] = {
+        {"wholly on the left screen", {100, 200, 3000, 2000}, {100, 200}},
+        {"wholly on the right screen", {20000, 5000, 3000, 2000}, {20000, 5000}},
+        {"mostly on the right, bottom off it", {21000, 10500, 3000, 2000}, {21000, 9800}},
+        {"across the edge, mostly left", {17000, 100, 3000, 2000}, {16200, 100}},
+        {"far below both: nearest is the left", {500, 90000, 3000, 2000}, {500, 13360}},
+        {"far right of both", {90000, 3000, 3000, 2000}, {30600, 3000}},
+        {"larger than the screen", {-500, -500, 40000, 20000}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeepOnScreen(c.window, screens), c.expected) << c.name;
+    }
+    EXPECT_EQ(KeepOnScreen(TwipRect{-70, 99999, 10, 10}, {}), (TwipPoint{-70, 99999})) << "no screen known";
+}
+
+// ---------------------------------------------------------------- view interactions
+
+class FakeSurface : public ViewSurface {
+public:
+    void moveCaretToEnd() override { ++caretMoves; }
+    std::string selectedText() const override { return selection; }
+    void setStatusPanel(const std::string& text) override { status = text; }
+    std::string clipboardText() const override { return clipboard; }
+    void setClipboardText(const std::string& text) override {
+        clipboard = text;
+        ++clipboardWrites;
+    }
+    void forwardClipboard() override { ++forwards; }
+
+    int caretMoves = 0;
+    std::string selection;
+    std::string status = "(untouched)";
+    std::string clipboard;
+    int clipboardWrites = 0;
+    int forwards = 0;
+};
+
+class FakePause : public DisplayPause {
+public:
+    bool paused() const override { return on; }
+    void pause() override { on = true; }
+    void resume() override {
+        on = false;
+        ++resumes;
+    }
+    bool on = false;
+    int resumes = 0;
+};
+
+class ViewInteractionsTest : public ::testing::Test {
+protected:
+    ViewInteractionsTest() { state.StatusText = "CONNECTED"; }
+    MainState state;
+    FakePause pause;
+    FakeSurface surface;
+    ViewInteractions view{state, pause, surface};
+};
+
+TEST_F(ViewInteractionsTest, PauseAndResumeByKeys) {
+    struct Step {
+        int key;
+        int shift;
+        bool paused;
+        const char* status;
+    };
+    const Step steps[] = {
+        {keys::kEscape, 0, false, "CONNECTED"},          // Escape while running: caret to end, StatusText
+        {keys::kPause, 0, true, "PAUSE"},                // Pause pauses
+        {keys::kA, keys::kCtrlMask, true, "PAUSE"},      // Ctrl+A while paused stays paused
+        {keys::kEscape, 0, false, "CONNECTED"},          // Escape resumes
+        {keys::kA, 0, false, "CONNECTED"},               // plain A does nothing
+        {keys::kA, keys::kCtrlMask | 1, true, "PAUSE"},  // Ctrl+Shift+A pauses too
+        {keys::kPause, 0, true, "PAUSE"},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        const int movesBefore = surface.caretMoves;
+        view.keyDown(s.key, s.shift);
+        EXPECT_EQ(pause.on, s.paused) << "step " << i;
+        EXPECT_EQ(surface.status, s.status) << "step " << i;
+        // The caret goes to the end exactly when the display runs after the key.
+        EXPECT_EQ(surface.caretMoves - movesBefore, s.paused ? 0 : 1) << "step " << i;
+        ++i;
+    }
+}
+
+TEST_F(ViewInteractionsTest, CtrlCReleaseResumesOnlyWhenPausedAndSwallowsItsKeys) {
+    EXPECT_TRUE(view.keyUp(keys::kC, keys::kCtrlMask));  // not paused: swallowed, nothing else
+    EXPECT_FALSE(pause.on);
+    EXPECT_EQ(surface.status, "(untouched)");
+    EXPECT_EQ(surface.caretMoves, 0);
+
+    view.keyDown(keys::kPause, 0);
+    EXPECT_FALSE(view.keyUp(keys::kC, 0));  // C without Ctrl neither resumes nor is swallowed
+    EXPECT_TRUE(pause.on);
+    EXPECT_TRUE(view.keyUp(keys::kC, keys::kCtrlMask));
+    EXPECT_FALSE(pause.on);
+    EXPECT_EQ(pause.resumes, 1);
+    EXPECT_EQ(surface.status, "CONNECTED");
+    EXPECT_EQ(surface.caretMoves, 1);
+
+    EXPECT_TRUE(view.keyUp(keys::kPause, 0));
+    EXPECT_TRUE(view.keyUp(keys::kSpace, 0));
+    EXPECT_FALSE(view.keyUp(keys::kEscape, 0));
+    EXPECT_FALSE(view.keyUp(keys::kA, keys::kCtrlMask));
+}
+
+TEST_F(ViewInteractionsTest, DoubleClickCopiesTheSelectionOnce) {
+    surface.selection = "WORLD";
+    view.selectionChanged();  // a selection change without a double click copies nothing
+    EXPECT_EQ(surface.clipboardWrites, 0);
+    EXPECT_EQ(surface.caretMoves, 1);
+
+    view.doubleClick();
+    view.selectionChanged();
+    EXPECT_EQ(surface.clipboard, "WORLD");
+    EXPECT_EQ(state.SelectedText, "WORLD");
+    EXPECT_FALSE(state.DoubleClicked);
+    EXPECT_EQ(surface.caretMoves, 2);
+
+    // A double click on empty space leaves the clipboard as it was.
+    surface.selection.clear();
+    view.doubleClick();
+    view.selectionChanged();
+    EXPECT_EQ(surface.clipboard, "WORLD");
+    EXPECT_EQ(surface.clipboardWrites, 1);
+}
+
+TEST_F(ViewInteractionsTest, SelectionKeepsTheCaretWhilePausedOrTrimming) {
+    pause.on = true;
+    view.selectionChanged();
+    pause.on = false;
+    state.TrimmingView = true;
+    view.selectionChanged();
+    EXPECT_EQ(surface.caretMoves, 0);
+    state.TrimmingView = false;
+    view.selectionChanged();
+    EXPECT_EQ(surface.caretMoves, 1);
+}
+
+TEST_F(ViewInteractionsTest, RightButtonForwardsOnlyAClipboardWithText) {
+    view.mouseUp(buttons::kRight);
+    EXPECT_EQ(surface.forwards, 0);
+    surface.clipboard = "QTH?";
+    view.mouseUp(buttons::kLeft);
+    view.mouseUp(buttons::kMiddle);
+    EXPECT_EQ(surface.forwards, 0);
+    view.mouseUp(buttons::kRight);
+    EXPECT_EQ(surface.forwards, 1);
+}
+
+// ---------------------------------------------------------------- start-up and shut-down
+
+class RecordingSteps : public StartupSteps {
+public:
+    void showMessage(const std::string& text) override { log("message:" + text); }
+    void closeWindow() override { log("closeWindow"); }
+    void disableSynopButton() override { log("disableSynop"); }
+    void clearView() override { log("clearView"); }
+    void updateCaption() override { log("updateCaption"); }
+    void buildParameterTables() override { log("buildTables"); }
+    void hideDeviceBars() override { log("hideBars"); }
+    void showRedLed() override { log("redLed"); }
+    void disableMemoryButtons() override { log("memOff"); }
+    void resetRenderer() override { log("resetRenderer"); }
+    void buildMarkerTable() override { log("buildMarkers"); }
+    TwipRect windowRect() const override { return rect; }
+    int screenWidth() const override { return 19200; }
+    int screenHeight() const override { return 15360; }
+    std::vector<TwipRect> screens() const override { return {TwipRect{0, 0, 19200, 15360}}; }
+    void moveWindow(int left, int top) override { log("move:" + std::to_string(left) + "," + std::to_string(top)); }
+    void loadMemories() override { log("loadMemories"); }
+    void loadOptions() override { log("loadOptions"); }
+    void configurePort(const std::string& settings, int portNumber, int handshaking,
+                       const std::optional<std::string>& device) override {
+        log("configure:" + settings + "|" + std::to_string(portNumber) + "|" + std::to_string(handshaking) + "|" +
+            device.value_or("-"));
+    }
+    void setPortPanel(const std::string& text) override { log("portPanel:" + text); }
+    bool openPort() override {
+        log("openPort");
+        return openSucceeds;
+    }
+    void showSerialSettings() override { log("serialSettings"); }
+    void setPrintPanel(const std::string& text, bool visible) override {
+        log("print:" + text + (visible ? "|shown" : "|hidden"));
+    }
+    void openAutomaticLog() override { log("autoLog"); }
+    void openLogAt(const std::string& path) override { log("logAt:" + path); }
+    void processPendingEvents() override { log("events"); }
+    void closePort() override { log("closePort"); }
+    void closeLog() override { log("closeLog"); }
+
+    void log(std::string s) { calls.push_back(std::move(s)); }
+    std::vector<std::string> calls;
+    TwipRect rect{150, 300, 9270, 5790};
+    bool openSucceeds = true;
+};
+
+class RecordingSynop : public SynopComponent {
+public:
+    explicit RecordingSynop(RecordingSteps& steps, bool usable) : steps_(steps), usable_(usable) {}
+    bool open() override {
+        steps_.log("synop.open");
+        return usable_;
+    }
+    void close() override { steps_.log("synop.close"); }
+    void forceDecode() override { steps_.log("synop.force"); }
+    void setHostName(std::string_view name) override { steps_.log("synop.host:" + std::string(name)); }
+    void setOptionA(int v) override { steps_.log("synop.A:" + std::to_string(v)); }
+    void setOptionB(int v) override { steps_.log("synop.B:" + std::to_string(v)); }
+    int left() override { return 111; }
+    int top() override { return 222; }
+    int width() override { return 3333; }
+    int height() override { return 4444; }
+    void setLeft(int v) override { steps_.log("synop.left:" + std::to_string(v)); }
+    void setTop(int v) override { steps_.log("synop.top:" + std::to_string(v)); }
+    void setWidth(int v) override { steps_.log("synop.width:" + std::to_string(v)); }
+    void setHeight(int v) override { steps_.log("synop.height:" + std::to_string(v)); }
+    void feedText(std::string_view) override {}
+
+private:
+    RecordingSteps& steps_;
+    bool usable_;
+};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    std::vector<std::string> run(const std::string& commandLine, bool synopUsable = false,
+                                 std::optional<std::string> device = std::nullopt,
+                                 std::optional<std::string> logFile = std::nullopt) {
+        synop = std::make_unique<RecordingSynop>(steps, synopUsable);
+        life = std::make_unique<Lifecycle>(options, state, steps, *synop);
+        RunOptions r;
+        r.commandLine = commandLine;
+        r.device = std::move(device);
+        r.logFile = std::move(logFile);
+        running = life->startup(r);
+        return steps.calls;
+    }
+    std::int32_t stored(const char* name) { return ReadRegValue(kAppKey, "", name, std::int32_t{-12345}); }
+
+    test::TempStore store;
+    OptionRecord options;
+    MainState state;
+    RecordingSteps steps;
+    std::unique_ptr<RecordingSynop> synop;
+    std::unique_ptr<Lifecycle> life;
+    bool running = false;
+};
+
+TEST_F(LifecycleTest, FirstStartWithAnEmptyStore) {
+    const std::vector<std::string> expected = {
+        "synop.open",       "message:Nimbrel Control (NimbrelCtl.dll) not found\r\nSynop decoder will not be available",
+        "disableSynop",     "clearView",
+        "updateCaption",    "buildTables",
+        "hideBars",         "redLed",
+        "memOff",           "resetRenderer",
+        "buildMarkers",     "move:10,10",
+        "loadMemories",     "loadOptions",
+        "configure:|1|0|-", "portPanel:COM1",
+        "serialSettings",   "print:P OFF|hidden",
+    };
+    EXPECT_EQ(run("  "), expected);
+    EXPECT_TRUE(running);
+    EXPECT_EQ(options.PortPrefix, "COM");
+    EXPECT_EQ(options.CommandLine, "");
+    EXPECT_FALSE(state.SynopAvailable);
+    EXPECT_FALSE(state.PrintOn);
+}
+
+TEST_F(LifecycleTest, StoredPortSynopAndAutomaticLog) {
+    WriteRegValue(kAppKey, "", "Settings", "4800,N,8,1");
+    WriteRegValue(kAppKey, "", "CommPort", std::int32_t{3});
+    WriteRegValue(kAppKey, "", "Handshaking", std::int32_t{2});
+    WriteRegValue(kAppKey, "", "X", std::int32_t{1500});
+    WriteRegValue(kAppKey, "", "Y", std::int32_t{750});
+    WriteRegValue(kAppKey, "", "Xa", std::int32_t{19101});  // beyond the right edge less 100
+    WriteRegValue(kAppKey, "", "Ha", std::int32_t{2000});
+    WriteRegValue(kAppKey, "", "PrinterId", std::int32_t{2});
+    options.AutoLogst = true;  // as loadOptions would have loaded it
+    const std::vector<std::string> expected = {
+        "synop.open",
+        "synop.host:Q7400",
+        "synop.B:-1",
+        "synop.A:-1",
+        "clearView",
+        "synop.left:100",
+        "synop.top:300",
+        "synop.width:9270",
+        "synop.height:2000",
+        "updateCaption",
+        "buildTables",
+        "hideBars",
+        "redLed",
+        "memOff",
+        "resetRenderer",
+        "buildMarkers",
+        "move:1500,750",
+        "loadMemories",
+        "loadOptions",
+        "configure:4800,N,8,1|3|2|-",
+        "portPanel:COM3",
+        "openPort",
+        "print:P OFF|shown",
+        "autoLog",
+    };
+    EXPECT_EQ(run("", true), expected);
+    EXPECT_TRUE(state.SynopAvailable);
+    EXPECT_EQ(options.PrinterId, 2);
+}
+
+TEST_F(LifecycleTest, DeviceAndLogNamedOnTheCommandLine) {
+    const auto calls = run("", false, "/dev/pts/9", "/tmp/x.log");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "configure:4800,n,8,1|1|0|/dev/pts/9"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "openPort"), calls.end());
+    EXPECT_EQ(calls.back(), "logAt:/tmp/x.log");
+}
+
+TEST_F(LifecycleTest, APortThatCannotBeOpenedLeadsToTheSerialSettingsAndTheProgramRunsOn) {
+    // A stored port whose adapter is unplugged: the error has been shown; the operator chooses another port or
+    // reconnects later, and the rest of start-up (printer panel, log) runs as usual.
+    WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+    steps.openSucceeds = false;
+    options.AutoLogst = true;
+    options.LookWords = false;
+    const auto calls = run("");
+    EXPECT_TRUE(running);
+    const auto at = [&](const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) - calls.begin();
+    };
+    EXPECT_LT(at("openPort"), at("serialSettings"));
+    EXPECT_LT(at("serialSettings"), static_cast<long>(calls.size()));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "closeWindow"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "print:P OFF|hidden"), 1);
+    EXPECT_EQ(calls.back(), "autoLog");
+    life->shutdown();
+    EXPECT_EQ(stored("X"), 150);
+    EXPECT_EQ(stored("LookWords"), 0);
+}
+
+TEST_F(LifecycleTest, TheStoredPlaceIsKeptOnAScreen) {
+    // The window is 9270 x 5790 twips; the screen 19200 x 15360.
+    struct Case {
+        const char* name;
+        int x, y;
+        const char* move;
+    };
+    const Case cases[] = {
+        {"inside", 1500, 750, "move:1500,750"},
+        {"bottom off the screen", 1500, 15000, "move:1500,9570"},
+        {"right and below", 25000, 40000, "move:9930,9570"},
+        {"left and above", -3000, -200, "move:0,0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRegValue(kAppKey, "", "X", std::int32_t{c.x});
+        WriteRegValue(kAppKey, "", "Y", std::int32_t{c.y});
+        steps.calls.clear();
+        const auto calls = run("");
+        EXPECT_NE(std::find(calls.begin(), calls.end(), c.move), calls.end());
+    }
+}
+
+TEST_F(LifecycleTest, UsageEndsAtOnceAndStoresNothing) {
+    const std::vector<std::string> expected = {"message:" + UsageText(), "closeWindow"};
+    EXPECT_EQ(run("-clean -x"), expected);
+    EXPECT_FALSE(running);
+    EXPECT_TRUE(state.SkipSave);
+    life->shutdown();
+    EXPECT_FALSE(std::filesystem::exists(store.storeFile()));
+}
+
+TEST_F(LifecycleTest, CleanDeletesTheStoreAndStoresNothingAtTheEnd) {
+    WriteRegValue(kAppKey, "", "X", std::int32_t{1234});
+    ASSERT_TRUE(std::filesystem::exists(store.storeFile()));
+    const std::vector<std::string> expected = {"message:" + CleanText(), "closeWindow"};
+    EXPECT_EQ(run("-clean"), expected);
+    life->shutdown();
+    EXPECT_FALSE(std::filesystem::exists(store.storeFile()));
+    EXPECT_EQ(stored("X"), -12345);
+}
+
+TEST_F(LifecycleTest, ShutDownOrderRunsOnce) {
+    run("", true);
+    state.LogFileNo = 7;
+    steps.calls.clear();
+    life->shutdown();
+    life->shutdown();  // a signal after the close changes nothing
+    const std::vector<std::string> expected = {"synop.close", "events", "closePort", "closeLog"};
+    EXPECT_EQ(steps.calls, expected);
+    EXPECT_EQ(stored("Xa"), 111);
+    EXPECT_EQ(stored("Ya"), 222);
+    EXPECT_EQ(stored("Wa"), 3333);
+    EXPECT_EQ(stored("Ha"), 4444);
+    EXPECT_EQ(stored("LookWords"), -1);
+    EXPECT_EQ(stored("W"), 9270);
+}
+
+// ---------------------------------------------------------------- memories
+
+TEST(MemoryTips, TooltipsFromTheStore) {
+    test::TempStore store;
+    ParameterTables tables;
+    BuildParameterTables(tables, 1);
+    WriteRegValue(kAppKey, "", "Mem3_Mod", std::int32_t{0});
+    WriteRegValue(kAppKey, "", "Mem3_Cmt", "Net");
+    WriteRegValue(kAppKey, "", "Mem4_Cmt", "");
+    WriteRegValue(kAppKey, "", "Mem15_Mod", std::int32_t{25});
+    WriteRegValue(kAppKey, "", "Mem15_Spd", std::int32_t{5});
+    WriteRegValue(kAppKey, "", "Mem15_Sht", std::int32_t{10});
+    WriteRegValue(kAppKey, "", "Mem15_Mkf", std::int32_t{0});
+    WriteRegValue(kAppKey, "", "Mem14_Mod", std::int32_t{8});
+    WriteRegValue(kAppKey, "", "Mem14_Spd", std::int32_t{9});
+    WriteRegValue(kAppKey, "", "Mem13_Mod", std::int32_t{40});
+    Memories m;
+    const auto tips = LoadMemories(m, tables);
+    EXPECT_EQ(tips[0], "UNDEF (BAUDOT/50/100)");
+    EXPECT_EQ(tips[3], "Net (MORSE)");
+    EXPECT_EQ(tips[4], "UNDEF (BAUDOT/50/100)");  // a comment stored empty reads back as UNDEF
+    EXPECT_EQ(tips[15], "UNDEF (FAX)");
+    EXPECT_EQ(tips[14], "UNDEF (FEC-A/?9/100)");
+    EXPECT_EQ(tips[13], "UNDEF (?40)");
+    EXPECT_EQ(m.MemMode[15], 25);
+    EXPECT_EQ(m.MemSpeed[15], 5);
+    EXPECT_EQ(m.MemShift[15], 10);
+    EXPECT_EQ(m.MemMark[15], 0);
+    EXPECT_EQ(m.MemMark[0], 1);
+    EXPECT_EQ(MemoryToolTip(tables, 1, 0, 3, ""), "BAUDOT/45/170");
+}
+
+}  // namespace
+}  // namespace q7400
