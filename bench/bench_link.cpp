@@ -1,8 +1,10 @@
-// The serial line after the far end hangs up, on a pseudo-terminal: how long the port adapter takes to report
-// the loss (it takes the first read error rather than waiting for its once-a-second liveness check), how much
-// CPU the process uses in the second after the report, and how much the decoder simulator uses while it waits
-// for the next opening. A loop that spins on a hung-up line would use most of a processor. Figures only, to be
-// read on a quiet machine: the unit tests check that the loss is reported once and that nothing is lost.
+// The serial line on a pseudo-terminal. After the far end hangs up: how long the port adapter takes to report the
+// loss (it takes the first read error rather than waiting for its once-a-second check, also when its reading
+// rests), how much CPU the process uses in the second after the report, and how much the decoder simulator uses
+// while it waits for the next opening; a loop that spins on a hung-up line would use most of a processor. While
+// the line runs: how soon a character is handed on after a quiet spell (a typed key's echo) and while input
+// trickles (at most the reading's rest). Figures only, to be read on a quiet machine: the unit tests check that
+// the loss is reported once, that nothing is lost and when reading rests.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -18,6 +20,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -72,23 +75,62 @@ double CpuSecondsOf(pid_t pid) {
     return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Notes the loss and reads what waits, as the link does.
+// Notes what the port hands on, as the link takes it.
 class Sink final : public SerialEvents {
 public:
-    explicit Sink(SerialPort& port) : port_(port) {}
     int losses = 0;
-    void OnComm(int event) override {
-        if (event == kCommEvReceive) {
-            port_.read(4096);
+    std::size_t received = 0;
+    void bytesReceived(std::string_view bytes) override { received += bytes.size(); }
+    void lineError(int) override {}
+    void portLost(std::string_view) override { ++losses; }
+};
+
+// A pseudo-terminal whose far end the benchmark holds, and the port adapter on it.
+struct Line {
+    int master = -1;
+    QtSerialPort port;
+    Sink sink;
+    std::string error;
+
+    explicit Line(int readPauseMs = QtSerialPort::kDefaultReadPauseMs) {
+        int slave = -1;
+        char name[256];
+        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            error = "no pseudo-terminal";
+            return;
+        }
+        ::close(slave);
+        port.setEvents(&sink);
+        port.setDeviceOverride(name);
+        port.setReadPauseMs(readPauseMs);
+        port.setSettings("4800,n,8,1", error);
+        if (!port.open(error) && error.empty()) {
+            error = "the port did not open";
         }
     }
-    void OnPortLost(std::string_view) override {
-        ++losses;
-        port_.read(4096);
+    ~Line() {
+        if (master >= 0) {
+            ::close(master);
+        }
     }
-
-private:
-    SerialPort& port_;
+    bool ok() const { return master >= 0 && port.isOpen(); }
+    void send(const char* bytes) const {
+        if (::write(master, bytes, std::strlen(bytes)) < 0) {
+            std::perror("write");
+        }
+    }
+    // Milliseconds from sending bytes until the port has handed them on.
+    double deliveryMs(const char* bytes) {
+        const std::size_t expected = sink.received + std::strlen(bytes);
+        const auto sent = Clock::now();
+        send(bytes);
+        RunUntil([&] { return sink.received >= expected; }, 3000);
+        return std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    }
+    void hangUp() {
+        ::close(master);
+        master = -1;
+    }
 };
 
 std::string TempFolder() {
@@ -96,37 +138,34 @@ std::string TempFolder() {
     return ::mkdtemp(dir) != nullptr ? std::string(dir) : std::string();
 }
 
+// Argument 0: the line idle when it hangs up; 1: reading rests (half a second) after a trickle of input.
 void BM_AdapterHangUp(benchmark::State& state) {
     App();
     const std::string locks = TempFolder();
     SetLockFolders(locks, locks);
+    const bool resting = state.range(0) == 1;
     double reportMs = 0;
     double cpuMs = 0;
     for (auto _ : state) {
-        int master = -1;
-        int slave = -1;
-        char name[256];
-        if (::openpty(&master, &slave, name, nullptr, nullptr) != 0) {
-            state.SkipWithError("no pseudo-terminal");
-            break;
-        }
-        ::close(slave);
-        QtSerialPort port;
-        Sink sink(port);
-        port.setEventSink(&sink);
-        port.setDeviceOverride(name);
-        std::string error;
-        port.setSettings("4800,n,8,1", error);
-        if (!port.open(error)) {
-            ::close(master);
-            state.SkipWithError(error.c_str());
+        Line line(resting ? 500 : QtSerialPort::kDefaultReadPauseMs);
+        if (!line.ok()) {
+            state.SkipWithError(line.error.c_str());
             break;
         }
         RunUntil([] { return false; }, 100);
+        if (resting) {
+            line.deliveryMs("A");
+            RunUntil([] { return false; }, 50);
+            line.deliveryMs("B");
+            if (!line.port.resting()) {
+                state.SkipWithError("reading does not rest");
+                break;
+            }
+        }
         const double cpuBefore = CpuSecondsOfThisProcess();
         const auto hungUp = Clock::now();
-        ::close(master);
-        if (!RunUntil([&] { return sink.losses > 0; }, 3000)) {
+        line.hangUp();
+        if (!RunUntil([&] { return line.sink.losses > 0; }, 3000)) {
             state.SkipWithError("the hang-up was not reported");
             break;
         }
@@ -142,7 +181,38 @@ void BM_AdapterHangUp(benchmark::State& state) {
     SetLockFolders("/run/lock", "/var/lock");
     std::filesystem::remove_all(locks);
 }
-BENCHMARK(BM_AdapterHangUp)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AdapterHangUp)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// With the reading's usual rest: a character after a quiet spell, and the second of two characters 50 ms apart
+// (input trickles: the port rests after it, so the one after that waits up to the rest).
+void BM_AdapterDelivery(benchmark::State& state) {
+    App();
+    const std::string locks = TempFolder();
+    SetLockFolders(locks, locks);
+    double afterQuietMs = 0;
+    double trickleMs = 0;
+    for (auto _ : state) {
+        Line line;
+        if (!line.ok()) {
+            state.SkipWithError(line.error.c_str());
+            break;
+        }
+        RunUntil([] { return false; }, 200);
+        const double quiet = line.deliveryMs("K");
+        RunUntil([] { return false; }, 50);
+        line.deliveryMs("L");
+        const double trickle = line.deliveryMs("M");
+        state.SetIterationTime((quiet + trickle) / 1000);
+        afterQuietMs += quiet;
+        trickleMs += trickle;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["after_quiet_ms"] = n > 0 ? afterQuietMs / n : 0;
+    state.counters["while_trickling_ms"] = n > 0 ? trickleMs / n : 0;
+    SetLockFolders("/run/lock", "/var/lock");
+    std::filesystem::remove_all(locks);
+}
+BENCHMARK(BM_AdapterDelivery)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The simulator serving a pseudo-terminal of the benchmark's own, after the benchmark closes its end.
 void BM_SimulatorIdleAfterHangUp(benchmark::State& state) {

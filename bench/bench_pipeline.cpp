@@ -120,7 +120,7 @@ private:
         s.options.LookWords = true;
         const char* words[10] = {"WIND", "GALE", "STORM", "FOG", "RAIN", "SNOW", "NAVTEX", "MAYDAY", "SECURITE", "ICE"};
         for (int k = 0; k < 10; ++k) {
-            s.keywords.emplace_back(words[k], k % 3);
+            s.options.Keywords[static_cast<std::size_t>(k)] = KeywordSlot{words[k], k % 3};
         }
         return s;
     }
@@ -137,7 +137,9 @@ void BM_Process(benchmark::State& state) {
     WallRates wall;
     for (auto _ : state) {
         wall.start();
-        b.p.main.InFrame = unanswered;
+        if (unanswered) {
+            b.p.pipeline.ExpectAnswer();
+        }
         for (std::size_t at = 0; at < data.size(); at += chunk) {
             b.p.pipeline.Process(std::string_view(data).substr(at, chunk));
         }
@@ -147,7 +149,7 @@ void BM_Process(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
     wall.report(state);
     state.counters["rss_growth_kb"] = static_cast<double>(maxRssKb() - rssBefore);
-    state.counters["messages"] = static_cast<double>(b.p.main.MessageCount);
+    state.counters["messages"] = static_cast<double>(b.p.pipeline.renderer().MessageCount());
 }
 // Arguments: chunk size; log file (1) or none (0: shows what the pipeline costs without the write per chunk);
 // a status request awaiting its answer when the text starts (1: as on a port where no decoder answers, the

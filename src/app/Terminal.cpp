@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/dialogs/MemoriesDialogLogic.h"
+#include "core/settings/Options.h"
+#include "core/window/MemoryTips.h"
+#include "gui/devices/LinuxPrinter.h"
+#include "gui/devices/QtPacer.h"
+#include "gui/devices/SynopLibrary.h"
+#include "gui/devices/X11WindowList.h"
 #include "gui/dialogs/MemoriesDialog.h"
 #include "gui/dialogs/OptionsDialog.h"
 #include "gui/dialogs/SerialDialog.h"
-#include "core/window/MemoryTips.h"
-#include "gui/devices/SynopLibrary.h"
-#include "gui/devices/X11WindowList.h"
-#include "gui/devices/LinuxPrinter.h"
-#include "core/settings/Options.h"
 
 namespace q7400 {
 
@@ -63,42 +65,55 @@ private:
     QtSerialPort* qtPort_;
 };
 
+// The device given, or the real one.
+template <typename Real, typename Port>
+std::unique_ptr<Port> OrReal(std::unique_ptr<Port> given) {
+    return given ? std::move(given) : std::make_unique<Real>();
+}
+
+// The serial port given, or one on QSerialPort, which is then also known by its own type.
+std::unique_ptr<SerialPort> MakePort(std::unique_ptr<SerialPort> given, const std::string& prefix,
+                                     QtSerialPort*& typed) {
+    if (given) {
+        return given;
+    }
+    auto port = std::make_unique<QtSerialPort>(prefix);
+    typed = port.get();
+    return port;
+}
+
 }  // namespace
 
 Terminal::Terminal(RunOptions run, Devices devices)
     : run_(std::move(run)),
-      window_(std::make_unique<MainWindow>(main_)),
-      synop_(devices.synop ? std::move(devices.synop) : std::make_unique<SynopLibrary>()),
-      printerDevice_(devices.printer ? std::move(devices.printer) : std::make_unique<LinuxPrinter>()),
-      port_(devices.port ? std::move(devices.port) : std::make_unique<QtSerialPort>(options_.PortPrefix)),
-      pacer_(devices.pacer ? std::move(devices.pacer) : std::make_unique<QtPacer>()),
-      lifecycle_(options_, main_, *this, *synop_) {
-    statusTimer_ = std::make_unique<QtTimer>(1000, [this] { link_->StatusTick(); });
-    infosTimer_ = std::make_unique<QtTimer>(2000, [this] { link_->InfosTick(); });
-    // Text the printer could not take at once is offered to it again five times a second.
-    printTimer_ = std::make_unique<QtTimer>(200, [this] { printer_->drain(); });
+      store_(devices.settingsFolder.value_or(VendorFolder())),
+      window_(std::make_unique<MainWindow>()),
+      synop_(OrReal<SynopLibrary>(std::move(devices.synop))),
+      printerDevice_(OrReal<LinuxPrinter>(std::move(devices.printer))),
+      port_(MakePort(std::move(devices.port), options_.PortPrefix, qtPort_)),
+      pacer_(OrReal<QtPacer>(std::move(devices.pacer))),
+      windows_(OrReal<X11WindowList>(std::move(devices.windows))),
+      statusTimer_(1000, [this] { link_.StatusTick(); }),
+      infosTimer_(2000, [this] { link_.InfosTick(); }),
+      // Text the printer could not take at once is offered to it again five times a second.
+      printTimer_(200, [this] { printer_.drain(); }),
+      title_(*window_),
+      held_(*window_->term()),
+      log_(*window_, title_, *window_, *window_, clock_),
+      printer_(Printer::Parts{*printerDevice_, *window_, *window_, title_, clock_, printTimer_}),
+      pipeline_(ReceivePipeline::Parts{options_, tables_, clock_, held_, *window_, *window_, title_, *synop_, printer_,
+                                       log_, link_}),
+      link_(DeviceLink::Parts{options_, tables_, memories_, *port_, statusTimer_, infosTimer_, *pacer_, clock_,
+                              *window_, *window_, title_, *window_, pipeline_}),
+      interactions_(held_, link_, *window_),
+      forwarding_(options_, *windows_, *window_),
+      lifecycle_(options_, store_, *this, *synop_) {
     MainWindow& w = *window_;
-    heldView_ = std::make_unique<HeldView>(*w.term());
-    w.term()->setPause(heldView_.get());
-    log_ = std::make_unique<LogFileManager>(main_, w, w, w, clock_);
-    printer_ =
-        std::make_unique<Printer>(Printer::Parts{options_, main_, *printerDevice_, *this, w, clock_, *printTimer_});
-    link_ =
-        std::make_unique<DeviceLink>(DeviceLink::Parts{options_, main_, rx_, tables_, memories_, *port_, *statusTimer_,
-                                                       *infosTimer_, *pacer_, clock_, *heldView_, w, w, w, *this});
-    pipeline_ =
-        std::make_unique<ReceivePipeline>(ReceiveRecords{options_, main_, rx_, tables_, keywords_},
-                                          ReceiveUi{*heldView_, w, w, w, *synop_, *printer_}, clock_, *link_, *log_);
-    qtPort_ = dynamic_cast<QtSerialPort*>(port_.get());
-    if (qtPort_ != nullptr) {
-        qtPort_->setEventSink(link_.get());
-    }
-    serialControl_ = std::make_unique<LinkSerialControl>(*port_, *link_, qtPort_);
-    interactions_ = std::make_unique<ViewInteractions>(main_, *heldView_, w);
-    w.setInteractions(interactions_.get());
-    windows_ = devices.windows ? std::move(devices.windows) : std::make_unique<X11WindowList>();
-    forwarding_ = std::make_unique<TextForwarding>(options_, main_, *windows_, w);
+    w.term()->setPause(&held_);
+    w.setInteractions(&interactions_);
     w.setCommands(this);
+    port_->setEvents(&link_);
+    serialControl_ = std::make_unique<LinkSerialControl>(*port_, link_, qtPort_);
     signals_ = std::make_unique<ShutdownSignals>([this](int) {
         if (starting_ || QApplication::activeModalWidget() != nullptr) {
             // Start-up or a modal box is waiting for the user, and would go on after the window closed: end
@@ -121,9 +136,7 @@ Terminal::~Terminal() {
     window_->setCommands(nullptr);
     window_->setInteractions(nullptr);
     window_->term()->setPause(nullptr);
-    if (qtPort_ != nullptr) {
-        qtPort_->setEventSink(nullptr);
-    }
+    port_->setEvents(nullptr);
 }
 
 bool Terminal::start() {
@@ -133,89 +146,110 @@ bool Terminal::start() {
     return running;
 }
 
+void Terminal::applyOptions(const OptionRecord& options) {
+    options_ = options;
+    BuildParameterTables(tables_, options_.PromVers);
+    title_.SetPromVers(options_.PromVers);
+    pipeline_.renderer().BuildMarkers();
+    window_->clear();
+    int position = 0;
+    for (const OfferedMode& m : OfferedModes(tables_, options_.PromVers)) {
+        window_->addItem(position++, m.name, m.index);
+    }
+    printer_.PrinterChosen(options_.PrinterId);
+    window_->setPrintPanelShown(options_.PrinterId > 0);
+}
+
 // --- WindowCommands ---
 
 void Terminal::panelMouseDown(Bar bar, int button) {
     if (bar != Bar::Main) {
-        link_->PanelMouseDown(bar, button);
+        link_.PanelMouseDown(bar, button);
     }
 }
 
 void Terminal::panelClick(Bar bar, const std::string& key) {
     if (bar != Bar::Main) {
-        link_->PanelClick(bar, key);
+        link_.PanelClick(bar, key);
     } else if (key == "Print") {
-        printer_->PrintPanelClick();
+        printer_.PrintPanelClick();
     }
     // The other panels of the bottom bar do nothing.
 }
 
 void Terminal::ledClicked(bool green) {
-    link_->LedClick(green);
+    link_.LedClick(green);
 }
 
 void Terminal::memoryClicked(int n) {
-    link_->RecallMemory(n);
+    link_.RecallMemory(n);
 }
 
 void Terminal::modeChosen(int data) {
-    link_->SelectMode(data);
+    link_.SelectMode(data);
 }
 
-void Terminal::command(const std::string& key) {
-    if (key == "Properties") {
-        showOptions();
-    } else if (key == "CreateLogFile") {
-        log_->LogOpen(false);
-    } else if (key == "CloseLogFile") {
-        log_->LogClose();
-    } else if (key == "Edit") {
-        log_->LogEdit();
-    } else if (key == "Synop") {
-        if (main_.SynopAvailable) {
-            options_.AutoSynop = true;
-            synop_->forceDecode();
-        }
-    } else if (key == "Serial") {
-        showSerialSettings();
-    } else if (key == "Memories") {
-        memoriesFlow();
+void Terminal::command(Command command) {
+    switch (command) {
+        case Command::Properties:
+            showOptions();
+            break;
+        case Command::Memories:
+            showMemories();
+            break;
+        case Command::OpenLog:
+            log_.LogOpen(false);
+            break;
+        case Command::CloseLog:
+            log_.LogClose();
+            break;
+        case Command::EditLog:
+            log_.LogEdit();
+            break;
+        case Command::Synop:
+            if (lifecycle_.synopAvailable()) {
+                options_.AutoSynop = true;
+                synop_->forceDecode();
+            }
+            break;
+        case Command::Serial:
+            showSerialSettings();
+            break;
     }
 }
 
 void Terminal::showOptions() {
-    KeywordSlots entries{};
-    for (int k = 0; k < kUserKeywords; ++k) {
-        const auto& e = keywords_.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)];
-        if (e) {
-            entries[static_cast<std::size_t>(k)] = KeywordSlot{e->EntryText, e->EntryMode};
+    // The printer port in use: a printer that could not be reached counts as none.
+    options_.PrinterId = printer_.PrinterId();
+    OptionsLogic logic(options_, title_.applicationTitle(), *this);
+    logic.Load();
+    OptionsDialog dialog(logic, window_.get());
+    if (runDialog(dialog) && dialog.edited()) {
+        SaveOptions(*dialog.edited(), store_);
+        applyOptions(*dialog.edited());
+    } else {
+        applyOptions(options_);
+    }
+}
+
+void Terminal::showMemories() {
+    const MemoryLists lists = BuildMemoryLists(tables_, options_.PromVers);
+    {
+        MemoriesDialog dialog(
+            lists, LoadMemoriesForm(lists, store_), pipeline_.Status(), [this] { window_->beep(); }, window_.get());
+        if (runDialog(dialog)) {
+            StoreMemories(dialog.form(), lists, store_);
         }
     }
-    OptionsLogic logic(options_, entries, main_.ApplicationTitle, *this);
-    RegistryOptionsStore store;
-    if (const auto edited = ShowOptionsDialog(logic, store, window_.get())) {
-        OptionRecord& o = options_;
-        o.TimeStamp = edited->TimeStamp;
-        o.AutoLogst = edited->AutoLogst;
-        o.AutoSynop = edited->AutoSynop;
-        o.MesgBeeps = edited->MesgBeeps;
-        o.BellBeeps = edited->BellBeeps;
-        o.WaitTime = edited->WaitTime;
-        o.MesgBlocs = edited->MesgBlocs;
-        o.ApplNames = edited->ApplNames;
-        o.ConvertEOL = edited->ConvertEOL;
-        o.AutoCwLin = edited->AutoCwLin;
-        o.PromVers = edited->PromVers;
-    }
-    // By OK or Cancel: the Print panel follows PrinterId; tables, caption and keyword list from the store.
-    window_->setPrintPanel(window_->text(Bar::Main, "Print"), options_.PrinterId > 0);
-    buildParameterTables();
-    updateCaption();
-    buildMarkerTable();
+    loadMemories();
 }
 
 void Terminal::forwardClipboard() {
-    forwarding_->ForwardToTarget();
+    forwarding_.ForwardToTarget();
+}
+
+void Terminal::closing() {
+    lifecycle_.shutdown();
 }
 
 bool Terminal::runDialog(QDialog& dialog) {
@@ -224,29 +258,6 @@ bool Terminal::runDialog(QDialog& dialog) {
         return dialog.result() == QDialog::Accepted;
     }
     return dialog.exec() == QDialog::Accepted;
-}
-
-void Terminal::memoriesFlow() {
-    const MemoryLists lists = BuildMemoryLists(tables_, options_.PromVers);
-    auto reading = [this]() -> std::optional<DecoderReading> {
-        if (!rx_.FrameSeen) {
-            return std::nullopt;
-        }
-        return DecoderReading{window_->text(Bar::Device1, "MOD"), window_->text(Bar::Device1, "SPD"),
-                              window_->text(Bar::Device1, "SHT"), window_->text(Bar::Device0, "MKF")};
-    };
-    {
-        MemoriesDialog dialog(
-            lists, tables_, LoadMemoriesForm(lists), reading, [this] { window_->beep(); }, window_.get());
-        if (runDialog(dialog)) {
-            StoreMemories(dialog.form(), lists);
-        }
-    }
-    loadMemories();
-}
-
-void Terminal::closing() {
-    lifecycle_.shutdown();
 }
 
 // --- StartupSteps ---
@@ -267,40 +278,21 @@ void Terminal::disableSynopButton() {
     window_->setToolbarButtonEnabled(QStringLiteral("Synop"), false);
 }
 
-void Terminal::clearView() {
-    heldView_->clear();
-    heldView_->setAttributes(kYellow, false);
+void Terminal::loadOptions() {
+    applyOptions(LoadOptions(store_));
+    window_->setPrintText("P OFF");
 }
 
-void Terminal::updateCaption() {
-    pipeline_->UpdateCaption();
-}
-
-void Terminal::buildParameterTables() {
-    BuildParameterTables(tables_, options_.PromVers);
-}
-
-void Terminal::hideDeviceBars() {
+void Terminal::resetWindow() {
+    held_.clear();
+    held_.setAttributes(kYellow, false);
     for (Bar b : {Bar::Device0, Bar::Device1}) {
         window_->setBarEnabled(b, false);
         window_->setBarVisible(b, false);
     }
-}
-
-void Terminal::showRedLed() {
     window_->showLed(false);
-}
-
-void Terminal::disableMemoryButtons() {
-    link_->EnableMemoryButtons(false);
-}
-
-void Terminal::resetRenderer() {
-    ResetRenderer();
-}
-
-void Terminal::buildMarkerTable() {
-    pipeline_->BuildMarkerTable();
+    link_.EnableMemoryButtons(false);
+    pipeline_.renderer().Reset();
 }
 
 TwipRect Terminal::windowRect() const {
@@ -324,14 +316,10 @@ void Terminal::moveWindow(int left, int top) {
 }
 
 void Terminal::loadMemories() {
-    const auto tips = LoadMemories(memories_, tables_);
+    const auto tips = LoadMemories(memories_, tables_, store_);
     for (int n = 0; n < 16; ++n) {
         window_->setMemoryToolTip(n, tips[static_cast<std::size_t>(n)]);
     }
-}
-
-void Terminal::loadOptions() {
-    LoadOptions(options_);
 }
 
 void Terminal::configurePort(const std::string& settings, int portNumber, int handshaking,
@@ -342,55 +330,44 @@ void Terminal::configurePort(const std::string& settings, int portNumber, int ha
     }
     port_->setPortNumber(portNumber, error);
     port_->setHandshaking(handshaking, error);
-    if (device) {
-        if (qtPort_ != nullptr) {
-            qtPort_->setDeviceOverride(*device);
-        }
+    if (device && qtPort_ != nullptr) {
+        qtPort_->setDeviceOverride(*device);
     }
-}
-
-void Terminal::setPortPanel(const std::string& text) {
-    window_->setText(Bar::Main, "Port", text);
-    window_->setPortToolTip(port_->deviceDescription());
+    link_.UpdatePortPanel();
 }
 
 bool Terminal::openPort() {
-    return link_->OpenPort();
+    return link_.OpenPort();
 }
 
 void Terminal::showSerialSettings() {
     {
+        SerialControl& control = *serialControl_;
+        const std::string prefix = options_.PortPrefix;
         SerialDialog dialog(
-            *serialControl_, options_.PortPrefix,
+            control, prefix,
+            [this, &control, prefix](const SerialForm& form) {
+                const SerialApplyResult result = ApplySerialSettings(form, control, prefix);
+                if (result.close) {
+                    StoreSerialSettings(control, store_);
+                }
+                return result;
+            },
             [this](const std::string& text) {
-                window_->messageBox(text, main_.ApplicationTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+                window_->messageBox(text, title_.applicationTitle(), MsgIcon::Exclamation, MsgButtons::Ok);
             },
             window_.get());
         runDialog(dialog);
     }
-    link_->UpdatePortPanel();
-}
-
-void Terminal::setPrintPanel(const std::string& text, bool visible) {
-    window_->setPrintPanel(text, visible);
+    link_.UpdatePortPanel();
 }
 
 void Terminal::openAutomaticLog() {
-    log_->LogOpen(true);
+    log_.LogOpen(true);
 }
 
 void Terminal::openLogAt(const std::string& path) {
-    // The named file is taken as if chosen in the file dialog.
-    bool asked = false;
-    window_->setFileHook([&asked, path](const FileChooserRequest&) -> std::optional<std::string> {
-        if (asked) {
-            return std::nullopt;
-        }
-        asked = true;
-        return path;
-    });
-    log_->LogOpen(false);
-    window_->setFileHook(nullptr);
+    log_.LogOpenAt(path);
 }
 
 void Terminal::processPendingEvents() {
@@ -401,35 +378,12 @@ void Terminal::closePort() {
     port_->close();
 }
 
+bool Terminal::logOpen() const {
+    return log_.IsOpen();
+}
+
 void Terminal::closeLog() {
-    log_->LogClose();
-}
-
-// --- ReceiveSide ---
-
-void Terminal::Process(std::string_view bytes) {
-    pipeline_->Process(bytes);
-}
-
-void Terminal::ExpectAnswer() {
-    pipeline_->ExpectAnswer();
-}
-
-void Terminal::StartNewLine() {
-    pipeline_->StartNewLine();
-}
-
-void Terminal::ResetRenderer() {
-    std::string empty;
-    pipeline_->RenderText(empty, true);
-}
-
-void Terminal::LogWrite(std::string_view text) {
-    log_->LogWrite(text);
-}
-
-void Terminal::AbandonFrame() {
-    pipeline_->AbandonFrame();
+    log_.LogClose();
 }
 
 // --- OptionsHost ---
@@ -439,43 +393,22 @@ void Terminal::lookWordsChanged(bool on) {
 }
 
 void Terminal::printerChosen(int id) {
-    printer_->PrinterChosen(id);
+    printer_.PrinterChosen(id);
+    options_.PrinterId = id;
 }
 
 std::string Terminal::printerStatus(int port, int& printerId) {
-    std::string text = printer_->StatusText(port);
-    printerId = options_.PrinterId;
+    std::string text = printer_.StatusText(port);
+    printerId = options_.PrinterId = printer_.PrinterId();
     return text;
 }
 
 void Terminal::keywordsChanged(const KeywordSlots& keywords) {
-    for (int k = 0; k < kUserKeywords; ++k) {
-        const KeywordSlot& s = keywords[static_cast<std::size_t>(k)];
-        auto& entry = keywords_.Keywords[static_cast<std::size_t>(kFirstUserEntry + k)];
-        if (s.text.empty()) {
-            entry.reset();
-        } else {
-            entry = MakeUserKeyword(s.text, s.mode);
-        }
-    }
+    pipeline_.renderer().SetUserKeywords(keywords);
 }
 
 void Terminal::message(const std::string& text, const std::string& title, MsgIcon icon) {
     window_->messageBox(text, title, icon, MsgButtons::Ok);
-}
-
-// --- PrintPanel ---
-
-void Terminal::setPrintText(const std::string& text) {
-    window_->setText(Bar::Main, "Print", text);
-}
-
-void Terminal::setPrintToolTip(const std::string& text) {
-    window_->bar(Bar::Main)->panel(QStringLiteral("Print"))->setToolTip(QString::fromLatin1(text.c_str()));
-}
-
-void Terminal::FrameTick() {
-    pipeline_->FrameTick();
 }
 
 }  // namespace q7400

@@ -1,7 +1,6 @@
-// The composition root: owns every run-time record (options, main-window state, receive state, decoder
-// tables, keyword table, memories), the core parts (receive pipeline, log file manager, device link, start-up
-// and shut-down) and the adapters (window, serial port, timers, SYNOP component), and connects them. It also
-// carries out the window's commands and the start-up steps that belong to other parts.
+// The wiring: creates the records, the core parts and the adapters, connects them, and carries out the
+// window's commands and the start-up steps, which each reach several parts. It owns the option record, the
+// decoder tables and the memories, and is the one place an edited option record is applied.
 #pragma once
 
 #include <QDialog>
@@ -10,45 +9,43 @@
 #include <optional>
 #include <string>
 
-#include "gui/devices/QtTimer.h"
+#include "core/clock/SystemClock.h"
 #include "core/dialogs/OptionsLogic.h"
 #include "core/dialogs/SerialDialogLogic.h"
-#include "core/link/DeviceLink.h"
-#include "core/model/ParameterTables.h"
-#include "gui/devices/QtPacer.h"
-#include "gui/devices/QtSerialPort.h"
-#include "core/log/LogFileManager.h"
-#include "core/window/CommandLine.h"
-#include "core/window/Lifecycle.h"
-#include "gui/window/MainWindow.h"
-#include "gui/window/ShutdownSignals.h"
-#include "core/ports/SynopComponent.h"
-#include "core/window/ViewInteractions.h"
 #include "core/forward/TextForwarding.h"
+#include "core/link/DeviceLink.h"
+#include "core/log/LogFileManager.h"
+#include "core/model/Memories.h"
+#include "core/model/OptionRecord.h"
+#include "core/model/ParameterTables.h"
+#include "core/ports/SynopComponent.h"
 #include "core/printer/Printer.h"
 #include "core/receive/HeldView.h"
-#include "core/model/Keywords.h"
 #include "core/receive/ReceivePipeline.h"
-#include "core/receive/RxState.h"
-#include "core/clock/Clock.h"
-#include "core/model/Common.h"
+#include "core/settings/Settings.h"
+#include "core/window/CommandLine.h"
+#include "core/window/Lifecycle.h"
+#include "core/window/ViewInteractions.h"
+#include "core/window/WindowTitle.h"
+#include "gui/devices/QtSerialPort.h"
+#include "gui/devices/QtTimer.h"
+#include "gui/window/MainWindow.h"
+#include "gui/window/ShutdownSignals.h"
 
 namespace q7400 {
 
-class Terminal final : public WindowCommands,
-                       public StartupSteps,
-                       public ReceiveSide,
-                       public OptionsHost,
-                       public PrintPanel {
+class Terminal final : public WindowCommands, public StartupSteps, public OptionsHost {
 public:
-    // The devices behind the window; each one left null is the real one (serial port on QSerialPort, pause
-    // on the event loop, SYNOP component from its shared library, the X11 desktop's windows). Tests pass fakes.
+    // The devices behind the window; each one left null is the real one (serial port on QSerialPort, pause on
+    // the event loop, SYNOP component from its shared library, printer devices, the X11 desktop's windows), and
+    // the settings in the user's settings folder. Tests pass fakes and a folder of their own.
     struct Devices {
         std::unique_ptr<SerialPort> port;
         std::unique_ptr<Pacer> pacer;
         std::unique_ptr<SynopComponent> synop;
         std::unique_ptr<PrinterDevice> printer;
         std::unique_ptr<WindowList> windows;
+        std::optional<std::string> settingsFolder;
     };
 
     explicit Terminal(RunOptions run, Devices devices = {});
@@ -56,39 +53,34 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Runs start-up; false when the program ended during it (usage, "-clean", failed opening), in which
-    // case shut-down has already run.
+    // Runs start-up; false when the program ended during it (usage, "-clean"), in which case shut-down has
+    // already run.
     bool start();
     // Runs shut-down once (window close, signals, session end).
     void shutdown() { lifecycle_.shutdown(); }
 
+    // The option record in force, and the one function that puts an edited record into force: the decoder's
+    // tables, the caption, the marker table, the mode list, the printer port and the Print panel follow it.
+    const OptionRecord& options() const { return options_; }
+    void applyOptions(const OptionRecord& options);
+
     MainWindow& window() { return *window_; }
-    OptionRecord& options() { return options_; }
-    MainState& state() { return main_; }
-    RxState& rx() { return rx_; }
-    ParameterTables& tables() { return tables_; }
-    Memories& memories() { return memories_; }
-    DeviceLink& link() { return *link_; }
-    HeldView& heldView() { return *heldView_; }
-    ReceivePipeline& pipeline() { return *pipeline_; }
-    LogFileManager& log() { return *log_; }
-    SerialPort& port() { return *port_; }
-    Printer& printer() { return *printer_; }
-    KeywordTable& keywords() { return keywords_; }
-
-    // "&Properties...": the Options dialog, then the Print panel, decoder tables, caption and keyword list
-    // rebuilt from the store, whether it closed by OK or Cancel.
-    void showOptions();
-
-    // The serial control as the serial settings dialog uses it: closing and opening the port also bring the
-    // connection state (lamps, Status panel, memory buttons, status request) in line.
-    SerialControl& serialControl() { return *serialControl_; }
+    // The serial port on QSerialPort; null when a test gave a port of its own.
+    QtSerialPort* serialPort() { return qtPort_; }
+    const SettingsStore& store() const { return store_; }
+    const ParameterTables& tables() const { return tables_; }
+    const Memories& memories() const { return memories_; }
+    DeviceLink& link() { return link_; }
+    ReceivePipeline& pipeline() { return pipeline_; }
+    HeldView& heldView() { return held_; }
+    LogFileManager& log() { return log_; }
+    Printer& printer() { return printer_; }
+    WindowTitle& title() { return title_; }
+    ViewInteractions& interactions() { return interactions_; }
 
     // Runs instead of a dialog's modal loop when set (tests): it may work the dialog and close it.
     using DialogHook = std::function<void(QDialog&)>;
     void setDialogHook(DialogHook hook) { dialogHook_ = std::move(hook); }
-    // "&Memories...": the Memories dialog, then LoadMemories whichever way it closed.
-    void memoriesFlow();
 
     // WindowCommands
     void panelMouseDown(Bar bar, int button) override;
@@ -96,7 +88,7 @@ public:
     void ledClicked(bool green) override;
     void memoryClicked(int n) override;
     void modeChosen(int data) override;
-    void command(const std::string& key) override;
+    void command(Command command) override;
     void forwardClipboard() override;
     void closing() override;
 
@@ -104,41 +96,24 @@ public:
     void showMessage(const std::string& text) override;
     void closeWindow() override;
     void disableSynopButton() override;
-    void clearView() override;
-    void updateCaption() override;
-    void buildParameterTables() override;
-    void hideDeviceBars() override;
-    void showRedLed() override;
-    void disableMemoryButtons() override;
-    void resetRenderer() override;
-    void buildMarkerTable() override;
+    void loadOptions() override;
+    void resetWindow() override;
     TwipRect windowRect() const override;
     int screenWidth() const override;
     int screenHeight() const override;
     std::vector<TwipRect> screens() const override;
     void moveWindow(int left, int top) override;
     void loadMemories() override;
-    void loadOptions() override;
     void configurePort(const std::string& settings, int portNumber, int handshaking,
                        const std::optional<std::string>& device) override;
-    void setPortPanel(const std::string& text) override;
     bool openPort() override;
     void showSerialSettings() override;
-    void setPrintPanel(const std::string& text, bool visible) override;
     void openAutomaticLog() override;
     void openLogAt(const std::string& path) override;
     void processPendingEvents() override;
     void closePort() override;
+    bool logOpen() const override;
     void closeLog() override;
-
-    // ReceiveSide
-    void Process(std::string_view bytes) override;
-    void ExpectAnswer() override;
-    void StartNewLine() override;
-    void ResetRenderer() override;
-    void LogWrite(std::string_view text) override;
-    void AbandonFrame() override;
-    void FrameTick() override;
 
     // OptionsHost
     void lookWordsChanged(bool on) override;
@@ -147,46 +122,46 @@ public:
     void keywordsChanged(const KeywordSlots& keywords) override;
     void message(const std::string& text, const std::string& title, MsgIcon icon) override;
 
-    // PrintPanel
-    void setPrintText(const std::string& text) override;
-    void setPrintToolTip(const std::string& text) override;
-
 private:
+    // "&Properties...": the Options dialog; by OK the edited record is stored and applied, by Cancel the record
+    // in force is applied again (what the dialog changed at once stays).
+    void showOptions();
+    // "&Memories...": the Memories dialog, then the memories read again whichever way it closed.
+    void showMemories();
+    bool runDialog(QDialog& dialog);
+
     RunOptions run_;
-    // Run-time records.
+    // Records.
+    SettingsStore store_;
     OptionRecord options_;
-    MainState main_;
-    RxState rx_;
     ParameterTables tables_;
-    KeywordTable keywords_;
     Memories memories_;
     SystemClock clock_;
     // Adapters.
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<SynopComponent> synop_;
     std::unique_ptr<PrinterDevice> printerDevice_;
+    QtSerialPort* qtPort_ = nullptr;  // the real port, when the port is one
     std::unique_ptr<SerialPort> port_;
     std::unique_ptr<Pacer> pacer_;
-    QtSerialPort* qtPort_ = nullptr;  // the real port, when port_ is one
-    std::unique_ptr<QtTimer> statusTimer_;
-    std::unique_ptr<QtTimer> infosTimer_;
-    std::unique_ptr<QtTimer> printTimer_;
-    // Core parts.
-    std::unique_ptr<HeldView> heldView_;  // the view as the core writes it; holds it while the display is paused
-    std::unique_ptr<LogFileManager> log_;
-    std::unique_ptr<Printer> printer_;
-    std::unique_ptr<DeviceLink> link_;
-    std::unique_ptr<ReceivePipeline> pipeline_;
-    std::unique_ptr<ViewInteractions> interactions_;
     std::unique_ptr<WindowList> windows_;
-    std::unique_ptr<TextForwarding> forwarding_;
+    QtTimer statusTimer_;
+    QtTimer infosTimer_;
+    QtTimer printTimer_;
+    // Core parts.
+    WindowTitle title_;
+    HeldView held_;
+    LogFileManager log_;
+    Printer printer_;
+    ReceivePipeline pipeline_;
+    DeviceLink link_;
+    ViewInteractions interactions_;
+    TextForwarding forwarding_;
     Lifecycle lifecycle_;
+    std::unique_ptr<SerialControl> serialControl_;
     std::unique_ptr<ShutdownSignals> signals_;
     bool starting_ = false;
-    std::unique_ptr<SerialControl> serialControl_;
     DialogHook dialogHook_;
-
-    bool runDialog(QDialog& dialog);
 };
 
 }  // namespace q7400

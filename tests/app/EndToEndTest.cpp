@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/receive/FrameBuilder.h"
-#include "support/TempStore.h"
 #include "support/Files.h"
+#include "support/FrameBuilder.h"
 #include "support/Shell.h"
+#include "support/TempStore.h"
 
 namespace q7400 {
 namespace {
@@ -699,7 +699,10 @@ TEST_F(EndToEndTest, OptionsFromTheKeyboardAndPrintingToAFile) {
     // The screen's "Line Timestamp" has the focus; then the keyword frame's access key leads to the first box.
     Shell("xdotool key space; xdotool key alt+k; sleep 0.2; xdotool type storm; xdotool key Return");
     ASSERT_TRUE(WaitFor([&] { return WindowNamed(q.pid(), "Options").empty(); }, 10s));
-    const std::string stored = ReadFile(store.storeFile());
+    // The edited options are stored as the dialog closes.
+    std::string stored;
+    WaitFor([&] { return (stored = ReadFile(store.storeFile())).find("\"Keyword0\"=\"STORM\"") != std::string::npos; },
+            10s);
     EXPECT_NE(stored.find("\"STimeStamp\"=dword:00000001"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"Keyword0\"=\"STORM\""), std::string::npos) << stored;
     EXPECT_TRUE(WaitFor([&] { return ColourPixels(main, "#00FFFF") > 20; }, 15s));

@@ -1,6 +1,7 @@
 // The tree's layers, read from the sources themselves: every include of a file under src/ is checked against
-// the folders its own folder may use (core below gui below app; within the core the ports and plain values at
-// the bottom), and no core file includes a Qt, X11 or other window-system header.
+// the folders its own folder may use (core below gui below app; within the core the plain values and the ports
+// at the bottom, the parts beside each other meeting only through the ports), and no core file includes a Qt,
+// X11 or other window-system header.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,18 +34,18 @@ std::optional<std::set<std::string>> Allowed(const std::string& folder, const st
                                              const std::set<std::string>& guiFolders) {
     static const std::map<std::string, std::set<std::string>> kCore{
         {"core/model", {}},
-        {"core/clock", {"core/model"}},
-        {"core/ports", {"core/model", "core/clock"}},
+        {"core/ports", {"core/model"}},
+        {"core/clock", {"core/ports"}},
         {"core/settings", {"core/model"}},
         {"core/synop", {}},
         {"core/messages", {}},
-        {"core/receive", {"core/model", "core/clock", "core/ports", "core/log"}},
-        {"core/link", {"core/model", "core/clock", "core/ports", "core/settings"}},
-        {"core/log", {"core/model", "core/clock", "core/ports"}},
-        {"core/printer", {"core/model", "core/clock", "core/ports"}},
+        {"core/receive", {"core/model", "core/ports", "core/log"}},
+        {"core/link", {"core/model", "core/ports", "core/settings"}},
+        {"core/log", {"core/model", "core/ports"}},
+        {"core/printer", {"core/model", "core/ports"}},
         {"core/forward", {"core/model", "core/ports"}},
         {"core/dialogs", {"core/model", "core/ports", "core/settings", "core/link"}},
-        {"core/window", {"core/model", "core/clock", "core/ports", "core/settings"}},
+        {"core/window", {"core/model", "core/ports", "core/settings"}},
     };
     if (const auto it = kCore.find(folder); it != kCore.end()) {
         return it->second;
@@ -106,8 +107,8 @@ protected:
         for (const char* layer : {"core", "gui"}) {
             for (const auto& e : fs::directory_iterator(src / layer)) {
                 if (e.is_directory()) {
-                    (std::string(layer) == "core" ? core : gui).insert(std::string(layer) + "/" +
-                                                                        e.path().filename().string());
+                    (std::string(layer) == "core" ? core : gui)
+                        .insert(std::string(layer) + "/" + e.path().filename().string());
                 }
             }
         }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/receive/Fakes.h"
+#include "core/receive/Rig.h"
 #include "workload/Workload.h"
 
 namespace q7400::test {
@@ -37,11 +37,11 @@ TEST(Workload, PipelineSeesEveryMessageAndFrame) {
 
     Rig rig;
     rig.options.MesgBlocs = {1, 1};
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     for (std::size_t at = 0; at < data.size(); at += 512) {
         rig.feed(std::string_view(data).substr(at, 512));
     }
-    EXPECT_EQ(rig.main.MessageCount, counts.messages);
+    EXPECT_EQ(rig.pipeline.renderer().MessageCount(), counts.messages);
     EXPECT_TRUE(rig.shell.boxes.empty());
     const std::string log = rig.logText();
     EXPECT_EQ(log.find("PRN="), std::string::npos) << "a status frame was shown as text";

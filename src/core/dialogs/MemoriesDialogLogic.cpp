@@ -1,8 +1,6 @@
 #include "core/dialogs/MemoriesDialogLogic.h"
 
-#include "core/model/Common.h"
-#include "core/settings/Options.h"
-#include "core/settings/Registry.h"
+#include "core/model/Text.h"
 
 namespace q7400 {
 
@@ -49,10 +47,8 @@ std::string_view TrailingNumber(std::string_view text) {
 
 MemoryLists BuildMemoryLists(const ParameterTables& tables, int promVers) {
     MemoryLists lists;
-    for (int k = 0; k <= tables.ModeMax && k < static_cast<int>(tables.ModeNames.size()); ++k) {
-        if (!IsHiddenMode(k, promVers)) {
-            lists.mode.push_back({tables.ModeNames[static_cast<std::size_t>(k)], k});
-        }
+    for (const OfferedMode& m : OfferedModes(tables, promVers)) {
+        lists.mode.push_back({m.name, m.index});
     }
     lists.speed = Entries(tables.SpeedNames);
     lists.shift = Entries(tables.ShiftNames);
@@ -69,20 +65,10 @@ int PositionOf(const std::vector<ListEntry>& list, int data) {
     return 0;
 }
 
-StoredMemory ReadStoredMemory(int n) {
-    StoredMemory m;
-    m.mode = ReadRegValue(kAppKey, "", MemoryValueName(n, MemoryField::Mode), std::int32_t{1});
-    m.speed = ReadRegValue(kAppKey, "", MemoryValueName(n, MemoryField::Speed), std::int32_t{1});
-    m.shift = ReadRegValue(kAppKey, "", MemoryValueName(n, MemoryField::Shift), std::int32_t{1});
-    m.mark = ReadRegValue(kAppKey, "", MemoryValueName(n, MemoryField::Mark), std::int32_t{1});
-    m.comment = ReadRegValue(kAppKey, "", MemoryValueName(n, MemoryField::Comment), std::string("UNDEF"));
-    return m;
-}
-
-MemoriesForm LoadMemoriesForm(const MemoryLists& lists) {
+MemoriesForm LoadMemoriesForm(const MemoryLists& lists, const SettingsStore& store) {
     MemoriesForm form;
     for (int n = 0; n < 16; ++n) {
-        const StoredMemory m = ReadStoredMemory(n);
+        const StoredMemory m = store.memory(n);
         MemoryRow& row = form[static_cast<std::size_t>(n)];
         row.mode = PositionOf(lists.mode, m.mode);
         row.speed = PositionOf(lists.speed, m.speed);
@@ -93,42 +79,33 @@ MemoriesForm LoadMemoriesForm(const MemoryLists& lists) {
     return form;
 }
 
-std::vector<StoreWrite> MemoryWrites(const MemoriesForm& form, const MemoryLists& lists) {
-    std::vector<StoreWrite> writes;
-    for (int n = 0; n < 16; ++n) {
-        const MemoryRow& row = form[static_cast<std::size_t>(n)];
-        writes.push_back({MemoryValueName(n, MemoryField::Mode), std::int32_t{DataAt(lists.mode, row.mode)}});
-        writes.push_back({MemoryValueName(n, MemoryField::Speed), std::int32_t{DataAt(lists.speed, row.speed)}});
-        writes.push_back({MemoryValueName(n, MemoryField::Shift), std::int32_t{DataAt(lists.shift, row.shift)}});
-        writes.push_back({MemoryValueName(n, MemoryField::Mark), std::int32_t{DataAt(lists.mark, row.mark)}});
-        writes.push_back({MemoryValueName(n, MemoryField::Comment), row.comment.substr(0, kMaxCommentLength)});
+std::array<StoredMemory, 16> MemoriesOf(const MemoriesForm& form, const MemoryLists& lists) {
+    std::array<StoredMemory, 16> memories;
+    for (std::size_t n = 0; n < form.size(); ++n) {
+        const MemoryRow& row = form[n];
+        StoredMemory& m = memories[n];
+        m.mode = DataAt(lists.mode, row.mode);
+        m.speed = DataAt(lists.speed, row.speed);
+        m.shift = DataAt(lists.shift, row.shift);
+        m.mark = DataAt(lists.mark, row.mark);
+        m.comment = row.comment.substr(0, kMaxCommentLength);
     }
-    return writes;
+    return memories;
 }
 
-void StoreMemories(const MemoriesForm& form, const MemoryLists& lists) {
-    for (const StoreWrite& w : MemoryWrites(form, lists)) {
-        if (const auto* number = std::get_if<std::int32_t>(&w.value)) {
-            WriteRegValue(kAppKey, "", w.name, *number);
-        } else {
-            WriteRegValue(kAppKey, "", w.name, std::get<std::string>(w.value));
-        }
+void StoreMemories(const MemoriesForm& form, const MemoryLists& lists, const SettingsStore& store) {
+    const std::array<StoredMemory, 16> memories = MemoriesOf(form, lists);
+    for (std::size_t n = 0; n < memories.size(); ++n) {
+        store.setMemory(static_cast<int>(n), memories[n]);
     }
 }
 
-void FillRowFromDecoder(MemoryRow& row, const MemoryLists& lists, const ParameterTables& tables,
-                        const DecoderReading& reading) {
-    // The mode as the status frame decoder names it: the first table name holding the panel's text.
-    const std::string_view mode = TrimSpaces(reading.mode);
-    if (!mode.empty()) {
-        for (int k = 0; k <= tables.ModeMax && k < static_cast<int>(tables.ModeNames.size()); ++k) {
-            if (tables.ModeNames[static_cast<std::size_t>(k)].find(mode) != std::string::npos) {
-                for (std::size_t i = 0; i < lists.mode.size(); ++i) {
-                    if (lists.mode[i].data == k) {
-                        row.mode = static_cast<int>(i);
-                    }
-                }
-                break;
+void FillRowFromDecoder(MemoryRow& row, const MemoryLists& lists, const DecoderStatus& status) {
+    // The mode as the status frame decoder named it: the first table name holding the panel's text.
+    if (!status[Field::MOD].empty() && status.mode) {
+        for (std::size_t i = 0; i < lists.mode.size(); ++i) {
+            if (lists.mode[i].data == *status.mode) {
+                row.mode = static_cast<int>(i);
             }
         }
     }
@@ -138,9 +115,9 @@ void FillRowFromDecoder(MemoryRow& row, const MemoryLists& lists, const Paramete
             position = at;
         }
     };
-    set(row.speed, lists.speed, TrailingNumber(reading.speed));
-    set(row.shift, lists.shift, TrailingNumber(reading.shift));
-    set(row.mark, lists.mark, TrailingNumber(reading.mark));
+    set(row.speed, lists.speed, TrailingNumber(status[Field::SPD]));
+    set(row.shift, lists.shift, TrailingNumber(status[Field::SHT]));
+    set(row.mark, lists.mark, TrailingNumber(status[Field::MKF]));
 }
 
 }  // namespace q7400

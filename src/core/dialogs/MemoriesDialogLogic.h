@@ -1,4 +1,4 @@
-// The Memories dialog (MemOpt, "Memories") without its widgets: the entries of each row's four stepped lists
+// The "Memories" dialog without its widgets: the entries of each row's four stepped lists
 // with the table index each stands for, the sixteen rows read from the store, OK's writes in their order, and
 // the Num(n) button's filling of a row from the decoder's last status frame. The stored indices are read here
 // the same way for the dialog and for the memory buttons' tooltips (LoadMemories).
@@ -9,10 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
+#include "core/model/DecoderStatus.h"
 #include "core/model/ParameterTables.h"
+#include "core/settings/Settings.h"
 
 namespace q7400 {
 
@@ -36,16 +37,6 @@ MemoryLists BuildMemoryLists(const ParameterTables& tables, int promVers);
 // The list position whose entry stands for data, searched from the first position; 0 when none does.
 int PositionOf(const std::vector<ListEntry>& list, int data);
 
-// One memory as stored: the four indices (32-bit, as the store gives them) and the comment.
-struct StoredMemory {
-    std::int32_t mode = 1;
-    std::int32_t speed = 1;
-    std::int32_t shift = 1;
-    std::int32_t mark = 1;
-    std::string comment = "UNDEF";
-};
-StoredMemory ReadStoredMemory(int n);
-
 // One row of the dialog: the shown (and selected) position of each list, and the comment.
 struct MemoryRow {
     int mode = 0;
@@ -58,29 +49,15 @@ struct MemoryRow {
 using MemoriesForm = std::array<MemoryRow, 16>;
 
 // Dialog load: each row shows its stored values; an index the list does not offer shows the first entry.
-MemoriesForm LoadMemoriesForm(const MemoryLists& lists);
+MemoriesForm LoadMemoriesForm(const MemoryLists& lists, const SettingsStore& store);
 
-struct StoreWrite {
-    std::string name;
-    std::variant<std::int32_t, std::string> value;
-};
-// OK's writes: for each row in order, _Mod, _Spd, _Sht, _Mkf (the selected entries' indices) and _Cmt (the
-// comment, cut to kMaxCommentLength).
-std::vector<StoreWrite> MemoryWrites(const MemoriesForm& form, const MemoryLists& lists);
-// Carries out MemoryWrites; a failed write does not stop the others.
-void StoreMemories(const MemoriesForm& form, const MemoryLists& lists);
-
-// The decoder's mode, speed, shift and mark as the last status frame showed them (the panel texts MOD, SPD,
-// SHT and MKF, e.g. "BAUDOT", "50", "170", "MK=2125").
-struct DecoderReading {
-    std::string mode;
-    std::string speed;
-    std::string shift;
-    std::string mark;
-};
+// What OK stores, memory by memory: the selected entries' indices and the comment, cut to kMaxCommentLength.
+std::array<StoredMemory, 16> MemoriesOf(const MemoriesForm& form, const MemoryLists& lists);
+// OK's writes: for each memory in order, _Mod, _Spd, _Sht, _Mkf and _Cmt; a failed write does not stop the
+// others.
+void StoreMemories(const MemoriesForm& form, const MemoryLists& lists, const SettingsStore& store);
 // Num(n): sets the row's lists to the reading's values; a value the list does not offer leaves that list as
 // it was. Nothing is stored.
-void FillRowFromDecoder(MemoryRow& row, const MemoryLists& lists, const ParameterTables& tables,
-                        const DecoderReading& reading);
+void FillRowFromDecoder(MemoryRow& row, const MemoryLists& lists, const DecoderStatus& status);
 
 }  // namespace q7400

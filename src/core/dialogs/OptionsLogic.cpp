@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "core/settings/Options.h"
-#include "core/settings/Registry.h"
-
 namespace q7400 {
 
 const char* ModCaption(int state) {
@@ -37,17 +34,8 @@ std::string UpperCase(std::string_view text) {
     return out;
 }
 
-void RegistryOptionsStore::writeNumber(const std::string& name, std::int32_t value) {
-    WriteRegValue(kAppKey, "", name, value);
-}
-
-void RegistryOptionsStore::writeText(const std::string& name, const std::string& value) {
-    WriteRegValue(kAppKey, "", name, value);
-}
-
-OptionsLogic::OptionsLogic(const OptionRecord& options, const KeywordSlots& keywords, std::string title,
-                           OptionsHost& host)
-    : opt_(options), keywords_(keywords), title_(std::move(title)), host_(host) {}
+OptionsLogic::OptionsLogic(const OptionRecord& options, std::string title, OptionsHost& host)
+    : opt_(options), title_(std::move(title)), host_(host) {}
 
 // A stored separator or keyword mode as a box state. Values the boxes cannot show count as the state that
 // behaves the same: only 0 and 2 are told apart from every other value.
@@ -81,8 +69,8 @@ void OptionsLogic::Load() {
     c_.AutoCwLin = opt_.AutoCwLin ? 1 : 0;
     c_.Version = opt_.PromVers >= 0 && opt_.PromVers <= 2 ? opt_.PromVers : -1;
     for (std::size_t i = 0; i < c_.Keys.size(); ++i) {
-        c_.Keys[i] = UpperCase(keywords_[i].text).substr(0, kKeywordMax);
-        c_.Mods[i] = TriStateOf(keywords_[i].mode);
+        c_.Keys[i] = UpperCase(opt_.Keywords[i].text).substr(0, kKeywordMax);
+        c_.Mods[i] = TriStateOf(opt_.Keywords[i].mode);
     }
     c_.LookWords = opt_.LookWords;
     c_.KeysEnabled = true;  // enabled at load whatever LookWords holds
@@ -199,7 +187,7 @@ void OptionsLogic::KeywordFocusLost(int i) {
     std::string& key = c_.Keys[static_cast<std::size_t>(i)];
     key = UpperCase(key);
     KeywordFilt();
-    host_.keywordsChanged(SaveKeywords(nullptr));
+    host_.keywordsChanged(SaveKeywords());
 }
 
 void OptionsLogic::KeywordFilt() {
@@ -216,32 +204,21 @@ void OptionsLogic::KeywordFilt() {
     }
 }
 
-KeywordSlots OptionsLogic::SaveKeywords(OptionsStore* store) {
+KeywordSlots OptionsLogic::SaveKeywords() const {
     KeywordSlots slots{};
-    if (store != nullptr) {
-        for (int k = 0; k < static_cast<int>(c_.Keys.size()); ++k) {
-            store->writeText(KeywordValueName(k), "");
-            store->writeNumber(KeymodeValueName(k), 0);
-        }
-    }
     int n = 0;
     for (std::size_t j = 0; j < c_.Keys.size(); ++j) {
         std::string text = UpperCase(c_.Keys[j]);
         if (text.empty()) {
             continue;
         }
-        const int mode = c_.Mods[j];
-        if (store != nullptr) {
-            store->writeText(KeywordValueName(n), text);
-            store->writeNumber(KeymodeValueName(n), mode);
-        }
-        slots[static_cast<std::size_t>(n)] = KeywordSlot{std::move(text), mode};
+        slots[static_cast<std::size_t>(n)] = KeywordSlot{std::move(text), c_.Mods[j]};
         ++n;
     }
     return slots;
 }
 
-OptionRecord OptionsLogic::Ok(OptionsStore& store) {
+OptionRecord OptionsLogic::Ok() {
     // Every box is taken in upper case before the check, also the one that still has the focus.
     for (std::string& key : c_.Keys) {
         key = UpperCase(key);
@@ -261,23 +238,8 @@ OptionRecord OptionsLogic::Ok(OptionsStore& store) {
     if (c_.Version >= 0) {
         opt_.PromVers = c_.Version;
     }
-
-    store.writeNumber("SMesgBlocs", c_.MesgBlocs[0]);
-    store.writeNumber("STimeStamp", c_.Timestamp[0]);
-    store.writeNumber("FMesgBlocs", c_.MesgBlocs[1]);
-    store.writeNumber("FTimeStamp", c_.Timestamp[1]);
-    store.writeNumber("AutoLogst", c_.AutoLogst);
-    store.writeNumber("MesgBeeps", c_.MesgBeeps);
-    store.writeNumber("BellBeeps", c_.BellBeeps);
-    store.writeText("ApplNames", opt_.ApplNames);
-    store.writeNumber("AutoSynop", c_.AutoSynop);
-    store.writeNumber("ConvertEOL", c_.ConvertEOL);
-    store.writeNumber("WaitTime", opt_.WaitTime);
-    store.writeNumber("AutoCwLin", c_.AutoCwLin);
-    store.writeNumber("PrinterId", opt_.PrinterId);
-    store.writeNumber("PromVers", opt_.PromVers);
-
-    host_.keywordsChanged(SaveKeywords(&store));
+    opt_.Keywords = SaveKeywords();
+    host_.keywordsChanged(opt_.Keywords);
     return opt_;
 }
 

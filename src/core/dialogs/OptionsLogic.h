@@ -1,8 +1,9 @@
-// The Options dialog's rules (form DecOpt), without widgets: the state of every control, how it is filled
+// The "Options" dialog's rules, without widgets: the state of every control, how it is filled
 // from the options and the keyword list, how the three-state boxes cycle, the keyword checks (KeywordFilt),
-// the keyword list's compaction (SaveKeywords) and OK's steps with their store writes in order. The widget
-// shows the controls' states and reports the user's actions here; what takes effect at once (keyword
-// highlighting on or off, the printer port, the keyword entries) goes to the host as it happens.
+// the keyword list's compaction (SaveKeywords) and OK's steps, which give the edited option record (the caller
+// stores and applies it). The widget shows the controls' states and reports the user's actions here; what takes
+// effect at once (keyword highlighting on or off, the printer port, the keyword entries) goes to the host as it
+// happens.
 #pragma once
 
 #include <array>
@@ -11,19 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ports/Ui.h"
-#include "core/model/Common.h"
+#include "core/model/Keywords.h"
+#include "core/model/OptionRecord.h"
+#include "core/ports/Shell.h"
 
 namespace q7400 {
-
-// One user keyword: its text (upper case, 1 to 14 characters; "" for none) and its match mode (0 "P", 1 "S",
-// 2 "W").
-struct KeywordSlot {
-    std::string text;
-    int mode = 0;
-    friend bool operator==(const KeywordSlot&, const KeywordSlot&) = default;
-};
-using KeywordSlots = std::array<KeywordSlot, 10>;
 
 inline constexpr std::size_t kApplNamesMax = 28;
 inline constexpr std::size_t kKeywordMax = 14;
@@ -50,21 +43,6 @@ public:
     // The keyword entries in use now (compacted).
     virtual void keywordsChanged(const KeywordSlots& keywords) = 0;
     virtual void message(const std::string& text, const std::string& title, MsgIcon icon) = 0;
-};
-
-// Where OK writes (the settings store, or a test's recorder).
-class OptionsStore {
-public:
-    virtual ~OptionsStore() = default;
-    virtual void writeNumber(const std::string& name, std::int32_t value) = 0;
-    virtual void writeText(const std::string& name, const std::string& value) = 0;
-};
-
-// The real settings store under the application key; its errors are ignored.
-class RegistryOptionsStore final : public OptionsStore {
-public:
-    void writeNumber(const std::string& name, std::int32_t value) override;
-    void writeText(const std::string& name, const std::string& value) override;
 };
 
 // The controls' states. Check boxes hold 0 clear, 1 ticked, 2 grey.
@@ -106,7 +84,7 @@ public:
         AutoCwLin
     };
 
-    OptionsLogic(const OptionRecord& options, const KeywordSlots& keywords, std::string title, OptionsHost& host);
+    OptionsLogic(const OptionRecord& options, std::string title, OptionsHost& host);
 
     // Dialog load: fills the controls (the printer choice runs as a click does), then marks the dialog loaded.
     void Load();
@@ -131,18 +109,16 @@ public:
 
     // Clears every keyword box that is a leading part of "ZCZC" or "NNNN" and says so.
     void KeywordFilt();
-    // The compacted keyword list of the boxes; with store, written to it (ten empty pairs, then the list).
-    KeywordSlots SaveKeywords(OptionsStore* store);
+    // The compacted keyword list of the boxes: the non-empty ones in upper case from the first slot on.
+    KeywordSlots SaveKeywords() const;
 
-    // OK: the checks, the options from the controls, the store writes in order, the keywords. Returns the
-    // edited options.
-    OptionRecord Ok(OptionsStore& store);
+    // OK: the checks, then the options and the keywords from the controls. Returns the edited record.
+    OptionRecord Ok();
 
 private:
     static int TriStateOf(int value);
 
     OptionRecord opt_;
-    KeywordSlots keywords_;
     std::string title_;
     OptionsHost& host_;
     OptionsControls c_;

@@ -10,10 +10,9 @@
 #include <filesystem>
 #include <utility>
 
-#include "core/ports/Serial.h"
 #include "core/link/PortDevices.h"
-#include "core/model/Common.h"
-#include "core/settings/Registry.h"
+#include "core/model/Text.h"
+#include "core/ports/Serial.h"
 
 namespace q7400 {
 
@@ -156,11 +155,14 @@ SerialApplyResult ApplySerialSettings(const SerialForm& form, SerialControl& con
         result.message = error;
         return result;
     }
-    WriteRegValue(kAppKey, "", "Settings", control.settings());
-    WriteRegValue(kAppKey, "", "CommPort", std::int32_t{control.portNumber()});
-    WriteRegValue(kAppKey, "", "Handshaking", std::int32_t{control.handshaking()});
     result.close = true;
     return result;
+}
+
+void StoreSerialSettings(const SerialControl& control, const SettingsStore& store) {
+    store.set(Key::Settings, control.settings());
+    store.set(Key::CommPort, std::int32_t{control.portNumber()});
+    store.set(Key::Handshaking, std::int32_t{control.handshaking()});
 }
 
 }  // namespace q7400

@@ -1,4 +1,4 @@
-// The serial settings dialog (ComOpt, "CommPort Properties") without its widgets: which ports the list offers
+// The serial settings dialog ("CommPort Properties") without its widgets: which ports the list offers
 // and with which marks, the preselection from the serial control's settings string, the settings string built
 // from the lists, and OK's flow (port change, settings, flow control, the three stored values). The serial
 // control is reached through SerialControl; the widgets only show a SerialForm and hand the edited copy back.
@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/settings/Settings.h"
 
 namespace q7400 {
 
@@ -82,9 +84,12 @@ struct SerialApplyResult {
     std::string message;  // the refusal to show (warning icon, program title) when the dialog stays open
 };
 // OK: changes the port when another is selected (closing and reopening an open link; a refusal sets the
-// number back), applies the settings string and the flow control, and stores "Settings" (as the control
-// reports it), "CommPort" and "Handshaking". A selection that names no listed port changes nothing.
+// number back), applies the settings string and the flow control. A selection that names no listed port
+// changes nothing.
 SerialApplyResult ApplySerialSettings(const SerialForm& form, SerialControl& control, std::string_view prefix);
+// What OK stores once the choice is applied: "Settings" (as the control reports it), "CommPort" and
+// "Handshaking".
+void StoreSerialSettings(const SerialControl& control, const SettingsStore& store);
 
 }  // namespace q7400
 

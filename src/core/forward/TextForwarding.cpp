@@ -42,38 +42,35 @@ std::string TargetNoFocusText(const std::string& applNames) {
     return "Application \"" + applNames + "\" did not take the input focus: nothing was pasted";
 }
 
-void TextForwarding::ForwardToTarget() {
-    // Reset before the walk: a walk that examines no window must not leave the last call's result.
-    state_.TargetFound = false;
+bool TextForwarding::ForwardToTarget() {
     const std::string& names = options_.ApplNames;
     if (names.empty()) {
-        return;
+        return false;
     }
     if (!windows_.available()) {
         shell_.messageBox(kForwardNeedsX11, "", MsgIcon::None, MsgButtons::Ok);
-        return;
+        return false;
     }
     const std::vector<TopWindow> windows = windows_.windowsTopmostFirst();
     for (auto at = FindTarget(windows, names); at; at = FindTarget(windows, names, *at + 1)) {
         const TopWindow& target = windows[*at];
         if (target.own) {
             // The terminal finds itself: its view is read-only and takes no paste, so nothing is sent.
-            state_.TargetFound = true;
-            return;
+            return true;
         }
         switch (windows_.paste(target)) {
             case PasteResult::Pasted:
-                state_.TargetFound = true;
-                return;
+                return true;
             case PasteResult::Vanished:
                 // Gone since the walk: it did not take the paste; the next match is the target.
                 continue;
             case PasteResult::NoFocus:
                 shell_.messageBox(TargetNoFocusText(names), "", MsgIcon::None, MsgButtons::Ok);
-                return;
+                return false;
         }
     }
     shell_.messageBox(TargetNotFoundText(names), "", MsgIcon::None, MsgButtons::Ok);
+    return false;
 }
 
 }  // namespace q7400

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/ports/Ui.h"
-#include "core/model/Common.h"
+#include "core/model/OptionRecord.h"
+#include "core/ports/Shell.h"
 
 namespace q7400 {
 
@@ -63,16 +63,16 @@ inline constexpr const char* kForwardNeedsX11 = "Forwarding to another applicati
 
 class TextForwarding {
 public:
-    TextForwarding(const OptionRecord& options, MainState& state, WindowList& windows, WindowShell& shell)
-        : options_(options), state_(state), windows_(windows), shell_(shell) {}
+    TextForwarding(const OptionRecord& options, WindowList& windows, WindowShell& shell)
+        : options_(options), windows_(windows), shell_(shell) {}
 
     // Makes the first window whose caption contains ApplNames paste the clipboard; says so in a box when there
-    // is none or it does not take the paste. Does nothing while ApplNames is empty.
-    void ForwardToTarget();
+    // is none or it does not take the paste. Does nothing while ApplNames is empty. True when the target was
+    // found (and took the paste, or is the terminal itself).
+    bool ForwardToTarget();
 
 private:
     const OptionRecord& options_;
-    MainState& state_;
     WindowList& windows_;
     WindowShell& shell_;
 };

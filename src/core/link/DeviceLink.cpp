@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "core/model/Text.h"
+
 namespace q7400 {
 
 namespace {
@@ -48,7 +50,17 @@ constexpr std::array<CommErrorText, 5> kCommErrorTexts{{
 
 DeviceLink::DeviceLink(Parts parts) : p_(parts) {}
 
+DeviceLink::Sequence::Sequence(DeviceLink& link, bool holdPort) : link_(link), holdPort_(holdPort) {
+    ++link_.sequenceDepth_;
+    if (holdPort_ && link_.holdDepth_++ == 0) {
+        link_.p_.port.holdInput(true);
+    }
+}
+
 DeviceLink::Sequence::~Sequence() {
+    if (holdPort_ && --link_.holdDepth_ == 0) {
+        link_.p_.port.holdInput(false);
+    }
     if (--link_.sequenceDepth_ == 0) {
         link_.runDeferred();
     }
@@ -60,7 +72,7 @@ bool DeviceLink::OpenPort() {
     Sequence seq(*this);
     std::string error;
     if (!p_.port.open(error)) {
-        p_.shell.messageBox("Error: " + error, p_.main.ApplicationTitle, MsgIcon::None, MsgButtons::Ok);
+        p_.shell.messageBox("Error: " + error, p_.caption.applicationTitle(), MsgIcon::None, MsgButtons::Ok);
         return false;
     }
     write("e");
@@ -76,7 +88,7 @@ void DeviceLink::TogglePort() {
     } else {
         std::string error;
         if (!p_.port.open(error)) {
-            p_.shell.messageBox("Error: " + error, p_.main.ApplicationTitle, MsgIcon::Exclamation, MsgButtons::Ok);
+            p_.shell.messageBox("Error: " + error, p_.caption.applicationTitle(), MsgIcon::Exclamation, MsgButtons::Ok);
         }
     }
     RefreshConnection();
@@ -85,12 +97,12 @@ void DeviceLink::TogglePort() {
 void DeviceLink::RefreshConnection() {
     Sequence seq(*this);
     if (p_.port.isOpen()) {
-        p_.main.MessageCount = 0;
-        p_.main.StatusText = kStatusWaiting;
+        p_.receive.ConnectionOpened();
+        statusText_ = kStatusWaiting;
         // A new connection starts a new watch for silence.
-        p_.main.NoSignal = false;
-        p_.main.NoSignalSeconds = 0;
-        p_.main.ConnectTimeMs = p_.clock.monotonicMs();
+        noSignal_ = false;
+        noSignalSeconds_ = 0;
+        connectTimeMs_ = p_.clock.monotonicMs();
         p_.statusTimer.setEnabled(true);
         RequestStatus(0);
         p_.controls.showLed(true);
@@ -102,12 +114,12 @@ void DeviceLink::RefreshConnection() {
         p_.panels.setBarEnabled(Bar::Device1, false);
         p_.shell.setBusyPointer(false);
         p_.controls.showLed(false);
-        p_.main.StatusText = kStatusDisconnected;
+        statusText_ = kStatusDisconnected;
         p_.statusTimer.setEnabled(false);
         p_.panels.setText(Bar::Main, "Time", "");
     }
     p_.controls.setPortToolTip(p_.port.deviceDescription());
-    p_.panels.setText(Bar::Main, "Status", p_.main.StatusText);
+    p_.panels.setText(Bar::Main, "Status", statusText_);
 }
 
 void DeviceLink::LedClick(bool green) {
@@ -116,9 +128,9 @@ void DeviceLink::LedClick(bool green) {
         // Text held for an unfinished status frame was received before the port closes: it goes before the
         // STOP banner.
         p_.receive.AbandonFrame();
-        WriteBanner(false);
-    } else if (p_.rx.FrameSeen) {
-        WriteBanner(true);
+        p_.receive.WriteBanner(false);
+    } else if (frameSeen_) {
+        p_.receive.WriteBanner(true);
     }
     // Before any status frame of the run the decoder's mode is not known yet: the first frame writes the START
     // banner with it, so a connection gets one START banner.
@@ -126,27 +138,8 @@ void DeviceLink::LedClick(bool green) {
 }
 
 void DeviceLink::EnableMemoryButtons(bool enabled) {
-    p_.main.MemEnabled = enabled;
+    memEnabled_ = enabled;
     p_.controls.setMemoryButtonsEnabled(enabled);
-}
-
-void DeviceLink::WriteBanner(bool start) {
-    std::string text = p_.clock.timeText();
-    text += ' ';
-    text += p_.clock.dateText();
-    text += " =====================";
-    text += start ? " START" : " STOP ";
-    text += " (";
-    text += p_.panels.text(Bar::Device1, "MOD");
-    text += ' ';
-    text += p_.panels.text(Bar::Device1, "SPD");
-    text += ')';
-    p_.receive.LogWrite("\r\n" + text + "\r\n");
-    p_.view.append("\n" + text + "\n", kMagenta, false);
-    if (!start) {
-        p_.receive.ResetRenderer();
-    }
-    p_.view.setAttributes(kYellow, false);
 }
 
 void DeviceLink::UpdatePortPanel() {
@@ -154,74 +147,72 @@ void DeviceLink::UpdatePortPanel() {
     p_.controls.setPortToolTip(p_.port.deviceDescription());
 }
 
-void DeviceLink::OnComm(int event) {
-    if (event == kCommEvReceive) {
-        if (sequenceDepth_ > 0) {
-            // The data stays in the port until the running sequence has ended.
-            dataDeferred_ = true;
-            return;
-        }
-        receiveData();
+void DeviceLink::bytesReceived(std::string_view bytes) {
+    if (sequenceDepth_ > 0) {
+        // Handled once the running sequence has ended, after what it asked for.
+        dataDeferred_.append(bytes);
+        return;
     }
+    {
+        // A modal box inside the receive side must not start a second chunk; the port reads on meanwhile.
+        Sequence seq(*this, false);
+        p_.receive.Process(bytes);
+    }
+    afterEvent();
+}
+
+void DeviceLink::lineError(int code) {
     for (const CommErrorText& e : kCommErrorTexts) {
-        if (e.event == event) {
-            p_.rx.CommError = e.text;
+        if (e.event == code) {
+            commError_ = e.text;
         }
     }
     afterEvent();
 }
 
-void DeviceLink::receiveData() {
-    Sequence seq(*this);  // a modal box inside Process must not start a second Process
-    p_.rx.InputBytes = p_.port.read(kReadChunk);
-    p_.receive.Process(p_.rx.InputBytes);
+void DeviceLink::afterEvent() {
+    if (!commError_.empty()) {
+        p_.panels.setText(Bar::Main, "Status", "Status: " + commError_);
+        p_.infosTimer.setEnabled(true);
+    }
 }
 
 std::string DeviceLink::TextArrives() {
     // The silence is that of received text: a status answer in it (the once-a-minute request) does not end it.
     std::string message;
-    if (p_.main.NoSignal) {
-        message = "Signal recovered after " + std::to_string(p_.main.NoSignalSeconds) + "s";
-        p_.rx.SignalMessage = message;
-        p_.main.NoSignal = false;
-        p_.panels.setText(Bar::Main, "Status", p_.main.StatusText);
+    if (noSignal_) {
+        message = "Signal recovered after " + std::to_string(noSignalSeconds_) + "s";
+        signalMessage_ = message;
+        noSignal_ = false;
+        p_.panels.setText(Bar::Main, "Status", statusText_);
     }
-    p_.main.NoSignalSeconds = 0;
+    noSignalSeconds_ = 0;
     return message;
 }
 
-void DeviceLink::drainInput() {
-    // One receive event per chunk of at most kReadChunk bytes, as the port would raise them.
-    std::size_t waiting = p_.port.bytesAvailable();
-    while (waiting > 0) {
-        receiveData();
-        afterEvent();
-        const std::size_t now = p_.port.bytesAvailable();
-        if (now >= waiting) {
-            break;  // the port gives nothing more now
-        }
-        waiting = now;
+void DeviceLink::FrameDecoded(const DecoderStatus& status) {
+    EnableMemoryButtons(true);
+    statusText_ = kStatusConnected;
+    p_.panels.setText(Bar::Main, "Status", statusText_);
+    // Stepping goes on from the mode the frame named; a mode the table does not hold leaves the count past its
+    // end, as the search through the table leaves it.
+    deviceMode_ = status.mode ? *status.mode : p_.tables.ModeMax + 1;
+    if (!frameSeen_) {
+        // The first frame of the run: the decoder's mode and speed are known, the START banner says them.
+        frameSeen_ = true;
+        p_.receive.WriteBanner(true);
     }
 }
 
-void DeviceLink::afterEvent() {
-    if (!p_.rx.CommError.empty()) {
-        p_.panels.setText(Bar::Main, "Status", "Status: " + p_.rx.CommError);
-        p_.infosTimer.setEnabled(true);
-    }
-}
-
-void DeviceLink::OnPortLost(std::string_view reason) {
+void DeviceLink::portLost(std::string_view reason) {
     if (sequenceDepth_ > 0) {
         lostDeferred_ = true;
         lostReason_ = reason;
         return;
     }
     Sequence seq(*this);
-    // What arrived before the loss is still shown and logged.
-    drainInput();
     p_.receive.AbandonFrame();
-    WriteBanner(false);
+    p_.receive.WriteBanner(false);
     RefreshConnection();
     p_.panels.setText(Bar::Main, "Status", std::string(kStatusDisconnected) + ": " + std::string(reason));
 }
@@ -236,28 +227,26 @@ void DeviceLink::StatusTick() {
 }
 
 void DeviceLink::statusTickNow() {
-    p_.panels.setText(Bar::Main, "Time", ElapsedText(p_.clock.monotonicMs() - p_.main.ConnectTimeMs));
+    p_.panels.setText(Bar::Main, "Time", ElapsedText(p_.clock.monotonicMs() - connectTimeMs_));
     if (p_.port.isOpen()) {
-        p_.main.NoSignalSeconds += 1;
-        if (p_.options.WaitTime != 0 && p_.main.NoSignalSeconds >= p_.options.WaitTime && !p_.main.NoSignal) {
-            p_.main.NoSignal = true;
+        noSignalSeconds_ += 1;
+        if (p_.options.WaitTime != 0 && noSignalSeconds_ >= p_.options.WaitTime && !noSignal_) {
+            noSignal_ = true;
             p_.panels.setText(Bar::Main, "Status", "NO SIGNAL");
         }
-    }
-    if (p_.port.isOpen()) {
         p_.receive.FrameTick();
     }
-    p_.rx.StatusPollSeconds += 1;
-    if (p_.rx.StatusPollSeconds >= kStatusPollTicks) {
+    statusPollSeconds_ += 1;
+    if (statusPollSeconds_ >= kStatusPollTicks) {
         if (p_.port.isOpen()) {
             RequestStatus(0);
         }
-        p_.rx.StatusPollSeconds = 0;
+        statusPollSeconds_ = 0;
     }
 }
 
 void DeviceLink::InfosTick() {
-    p_.panels.setText(Bar::Main, "Status", p_.main.StatusText);
+    p_.panels.setText(Bar::Main, "Status", statusText_);
 }
 
 void DeviceLink::runDeferred() {
@@ -266,12 +255,13 @@ void DeviceLink::runDeferred() {
     }
     runningDeferred_ = true;
     for (;;) {
-        if (dataDeferred_) {
-            dataDeferred_ = false;
-            drainInput();
+        if (!dataDeferred_.empty()) {
+            const std::string data = std::move(dataDeferred_);
+            dataDeferred_.clear();
+            bytesReceived(data);
         } else if (lostDeferred_) {
             lostDeferred_ = false;
-            OnPortLost(std::string(lostReason_));
+            portLost(std::string(lostReason_));
         } else if (tickDeferred_) {
             tickDeferred_ = false;
             statusTickNow();
@@ -299,7 +289,7 @@ void DeviceLink::write(std::string_view text) {
         return;
     }
     if (!p_.port.write(text)) {
-        OnComm(kCommErTxFull);
+        lineError(kCommErTxFull);
     }
 }
 
@@ -319,15 +309,15 @@ void DeviceLink::StepToMode(int target) {
         return;  // outside the mode table
     }
     Sequence seq(*this);
-    int count = target - p_.tables.DeviceMode;
+    int count = target - deviceMode_;
     if (count < 0) {
         count += cycle;
     }
     for (int i = 0; i < count; ++i) {
         writeAndPause("A");
     }
-    p_.tables.DeviceMode = target;
-    p_.main.CurrentMode = target;
+    deviceMode_ = target;
+    p_.receive.ModeStepped(target);
 }
 
 void DeviceLink::RequestStatus(int delayMs) {
@@ -338,7 +328,7 @@ void DeviceLink::RequestStatus(int delayMs) {
     p_.shell.setBusyPointer(true);
     p_.panels.setBarEnabled(Bar::Device0, false);
     p_.panels.setBarEnabled(Bar::Device1, false);
-    if (p_.main.AutoStatus) {
+    if (p_.receive.AutomaticStatus()) {
         return;
     }
     if (delayMs > 0) {
@@ -410,7 +400,7 @@ void DeviceLink::RecallMemory(int n) {
 // ---------------------------------------------------------------- status panel commands
 
 void DeviceLink::PanelMouseDown(Bar /*bar*/, int button) {
-    p_.main.PanelButton = button;
+    panelButton_ = button;
 }
 
 void DeviceLink::PanelClick(Bar bar, std::string_view key) {
@@ -418,8 +408,8 @@ void DeviceLink::PanelClick(Bar bar, std::string_view key) {
     if ((bar == Bar::Device0 && key == "MKF") || (bar == Bar::Device1 && key == "SPF")) {
         p_.shell.beep();
     } else if (bar == Bar::Device1 && key == "MOD") {
-        if (p_.main.PanelButton == 2) {
-            p_.controls.showModeList(p_.panels.text(Bar::Device1, "MOD"));
+        if (panelButton_ == 2) {
+            p_.controls.showModeList(p_.receive.Status()[Field::MOD]);
         } else {
             stepModPanel();
         }
@@ -432,19 +422,19 @@ void DeviceLink::PanelClick(Bar bar, std::string_view key) {
             }
         }
     }
-    p_.main.PanelButton = 0;
+    panelButton_ = 0;
 }
 
 void DeviceLink::stepModPanel() {
     writeAndPause("A");
-    p_.tables.DeviceMode += 1;
+    deviceMode_ += 1;
     // Under V7.5 the decoder still cycles through POCSAG and GOLAY, which are not offered: step over them.
-    while (IsHiddenMode(p_.tables.DeviceMode, p_.options.PromVers)) {
+    while (IsHiddenMode(deviceMode_, p_.options.PromVers)) {
         writeAndPause("A");
-        p_.tables.DeviceMode += 1;
+        deviceMode_ += 1;
     }
-    if (p_.tables.DeviceMode > p_.tables.ModeMax) {
-        p_.tables.DeviceMode = 0;
+    if (deviceMode_ > p_.tables.ModeMax) {
+        deviceMode_ = 0;
     }
     RequestStatus(kModeChangeDelay);
 }

@@ -37,9 +37,9 @@ long systemWrite(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-LogFileManager::LogFileManager(MainState& state, WindowShell& shell, FileChooser& chooser, LogControls& controls,
+LogFileManager::LogFileManager(WindowShell& shell, Caption& caption, FileChooser& chooser, LogControls& controls,
                                const Clock& clock)
-    : state_(state), shell_(shell), chooser_(chooser), controls_(controls), clock_(clock), write_(systemWrite) {}
+    : shell_(shell), caption_(caption), chooser_(chooser), controls_(controls), clock_(clock), write_(systemWrite) {}
 
 LogFileManager::~LogFileManager() {
     if (fd_ >= 0) {
@@ -57,65 +57,84 @@ std::string LogFileManager::AutomaticFileName() const {
 }
 
 void LogFileManager::showError(int err, MsgIcon icon) {
-    shell_.messageBox(std::strerror(err), state_.ApplicationTitle, icon, MsgButtons::Ok);
+    shell_.messageBox(std::strerror(err), caption_.applicationTitle(), icon, MsgButtons::Ok);
 }
 
-void LogFileManager::LogOpen(bool automatic) {
+FileChooserRequest LogFileManager::prepare() {
     const std::string cwd = currentDirectory();
     FileChooserRequest request;
     request.initialDir = endsWithDataFolder(cwd) ? cwd : cwd + "/Data";
-    request.title = "Open " + state_.ApplicationTitle + " Log File";
+    request.title = "Open " + caption_.applicationTitle() + " Log File";
     request.filter = "Log Files (*.LOG)|*.log|All Files (*.*)|*.*";
     const std::string autoName = AutomaticFileName();
     request.proposedName = autoName.substr(0, autoName.size() - 4);
-    state_.LogFileName = autoName;
+    logFileName_ = autoName;
+    return request;
+}
 
+LogFileManager::Choice LogFileManager::check(const std::string& chosen) {
+    logFileName_ = chosen;
+    struct stat st {};
+    bool exists = false;
+    if (::stat(logFileName_.c_str(), &st) == 0) {
+        exists = S_ISREG(st.st_mode);
+    } else if (errno != ENOENT) {
+        showError(errno, MsgIcon::Exclamation);
+        return Choice::Stop;
+    }
+    if (exists) {
+        const MsgResult answer =
+            shell_.messageBox("Replace existing file - " + logFileName_ + "?", caption_.applicationTitle(),
+                              MsgIcon::Question, MsgButtons::YesNoCancel);
+        if (answer == MsgResult::Cancel) {
+            return Choice::Again;
+        }
+        if (answer == MsgResult::Yes && ::unlink(logFileName_.c_str()) != 0) {
+            showError(errno, MsgIcon::Exclamation);
+            return Choice::Stop;
+        }
+    }
+    logPath_ = logFileName_;
+    return Choice::Open;
+}
+
+void LogFileManager::LogOpen(bool automatic) {
+    const FileChooserRequest request = prepare();
     if (!automatic) {
         for (;;) {
             const std::optional<std::string> chosen = chooser_.chooseFile(request);
             if (!chosen) {
                 return;
             }
-            state_.LogFileName = *chosen;
-            struct stat st {};
-            bool exists = false;
-            if (::stat(state_.LogFileName.c_str(), &st) == 0) {
-                exists = S_ISREG(st.st_mode);
-            } else if (errno != ENOENT) {
-                showError(errno, MsgIcon::Exclamation);
+            const Choice c = check(*chosen);
+            if (c == Choice::Stop) {
                 return;
             }
-            if (exists) {
-                const MsgResult answer =
-                    shell_.messageBox("Replace existing file - " + state_.LogFileName + "?", state_.ApplicationTitle,
-                                      MsgIcon::Question, MsgButtons::YesNoCancel);
-                if (answer == MsgResult::Cancel) {
-                    continue;
-                }
-                if (answer == MsgResult::Yes && ::unlink(state_.LogFileName.c_str()) != 0) {
-                    showError(errno, MsgIcon::Exclamation);
-                    return;
-                }
+            if (c == Choice::Open) {
+                break;
             }
-            state_.LogPath = state_.LogFileName;
-            break;
         }
     } else {
         ::mkdir("Data", 0777);  // usually there already; a failure that matters shows at the open
-        state_.LogPath = "Data/" + state_.LogFileName;
+        logPath_ = "Data/" + logFileName_;
     }
-
-    controls_.setEditEnabled(true);
-    if (!openPath(state_.LogPath)) {
-        return;
-    }
-    shownPath_ = shownPath(currentDirectory());
-    ShowCaption();
-    controls_.setLogOpen(true);
+    finishOpen();
 }
 
-void LogFileManager::ShowCaption() {
-    shell_.setCaption(IsOpen() ? state_.ApplicationTitle + " - " + shownPath_ : state_.ApplicationTitle);
+void LogFileManager::LogOpenAt(const std::string& path) {
+    prepare();
+    if (check(path) == Choice::Open) {
+        finishOpen();
+    }
+}
+
+void LogFileManager::finishOpen() {
+    controls_.setEditEnabled(true);
+    if (!openPath(logPath_)) {
+        return;
+    }
+    caption_.showLog(shownPath(currentDirectory()));
+    controls_.setLogOpen(true);
 }
 
 bool LogFileManager::openPath(const std::string& path) {
@@ -123,18 +142,16 @@ bool LogFileManager::openPath(const std::string& path) {
     if (fd < 0) {
         const int err = errno;
         showError(err, MsgIcon::Exclamation);
-        state_.LogFileNo = 0;
         return false;
     }
     fd_ = fd;
-    state_.LogFileNo = 1;
     failing_ = false;
     pending_.clear();
     return true;
 }
 
 std::string LogFileManager::shownPath(const std::string& cwd) const {
-    const std::string& path = state_.LogPath;
+    const std::string& path = logPath_;
     if (cwd.empty() || path.compare(0, cwd.size(), cwd) != 0) {
         return path;
     }
@@ -158,10 +175,9 @@ void LogFileManager::LogClose() {
     }
     pending_.clear();
     failing_ = false;
-    state_.LogFileNo = 0;
     controls_.setLogOpen(false);
-    ShowCaption();
-    state_.LogPath.clear();
+    caption_.showLog("");
+    logPath_.clear();
     controls_.setEditEnabled(false);
 }
 
@@ -212,8 +228,8 @@ void LogFileManager::Flush() {
             return;  // this failure was reported already; the text waits for the next attempt
         }
         failing_ = true;
-        const MsgResult answer =
-            shell_.messageBox(std::strerror(err), state_.ApplicationTitle, MsgIcon::Critical, MsgButtons::RetryCancel);
+        const MsgResult answer = shell_.messageBox(std::strerror(err), caption_.applicationTitle(), MsgIcon::Critical,
+                                                   MsgButtons::RetryCancel);
         if (answer != MsgResult::Retry) {
             return;
         }
@@ -222,12 +238,12 @@ void LogFileManager::Flush() {
 }
 
 void LogFileManager::LogEdit() {
-    if (state_.LogPath.empty()) {
+    if (logPath_.empty()) {
         return;
     }
     Flush();
-    if (!controls_.openInEditor(state_.LogPath)) {
-        shell_.messageBox("No editor could be started for " + state_.LogPath, state_.ApplicationTitle,
+    if (!controls_.openInEditor(logPath_)) {
+        shell_.messageBox("No editor could be started for " + logPath_, caption_.applicationTitle(),
                           MsgIcon::Exclamation, MsgButtons::Ok);
     }
 }

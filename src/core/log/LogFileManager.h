@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/ports/Clock.h"
 #include "core/ports/LogUi.h"
-#include "core/ports/Ui.h"
-#include "core/clock/Clock.h"
-#include "core/model/Common.h"
+#include "core/ports/Shell.h"
 
 namespace q7400 {
 
@@ -20,15 +19,18 @@ public:
     // Text kept while the log cannot be written; beyond this the newest text is dropped.
     static constexpr std::size_t kMaxUnwritten = 1024 * 1024;
 
-    LogFileManager(MainState& state, WindowShell& shell, FileChooser& chooser, LogControls& controls,
+    LogFileManager(WindowShell& shell, Caption& caption, FileChooser& chooser, LogControls& controls,
                    const Clock& clock);
     ~LogFileManager();
     LogFileManager(const LogFileManager&) = delete;
     LogFileManager& operator=(const LogFileManager&) = delete;
 
     // Opens a log: automatic names it Q7400-YYMMDD-hhmm.log in Data/ without a question; otherwise the user
-    // chooses it. The caption uses MainState::ApplicationTitle.
+    // chooses it.
     void LogOpen(bool automatic);
+    // Opens the log at a path named on the command line, as if it had been chosen in the file dialog (an
+    // existing file brings the "Replace existing file" question).
+    void LogOpenAt(const std::string& path);
     void LogClose();
     // Appends text to the open log; nothing while none is open. Outside a batch it reaches the OS at once.
     // Inside a batch, with room and no failure under way, the text is only collected: that is every piece of
@@ -46,13 +48,10 @@ public:
     // failure episode and keeps the text for the next attempt.
     void Flush();
 
-    // Sets the window caption: MainState::ApplicationTitle, followed while a log is open by " - " and the
-    // log's path as it was shown when it opened. The title is rebuilt at every automatic status frame and
-    // after the options; the open log stays named in the caption through those.
-    void ShowCaption();
-
     bool IsOpen() const { return fd_ >= 0; }
-    const std::string& Path() const { return state_.LogPath; }
+    // The path the open log was opened by ("" while none is open), and the name chosen or built last.
+    const std::string& Path() const { return logPath_; }
+    const std::string& FileName() const { return logFileName_; }
     // Bytes collected or kept after a failure and not yet written.
     std::size_t UnwrittenBytes() const { return pending_.size(); }
     // "Q7400-YYMMDD-hhmm.log" for the clock's present time.
@@ -80,12 +79,19 @@ public:
 
 private:
     void writeOrKeep(std::string_view text);
+    // The request of the file dialog, and the automatic name set as LogFileName.
+    FileChooserRequest prepare();
+    // The interactive open's checks of a chosen path: false when the user cancels (back to the dialog) or an
+    // error ends the open; true with the path to open.
+    enum class Choice { Open, Again, Stop };
+    Choice check(const std::string& chosen);
+    void finishOpen();
     bool openPath(const std::string& path);
     std::string shownPath(const std::string& cwd) const;
     void showError(int err, MsgIcon icon);
 
-    MainState& state_;
     WindowShell& shell_;
+    Caption& caption_;
     FileChooser& chooser_;
     LogControls& controls_;
     const Clock& clock_;
@@ -94,7 +100,8 @@ private:
     int batchDepth_ = 0;
     bool failing_ = false;  // a failure episode is under way: no more boxes until a write succeeds
     std::string pending_;
-    std::string shownPath_;  // the open log's path as the caption shows it
+    std::string logFileName_;  // LogFileName: the name chosen in the dialog, or the automatic one
+    std::string logPath_;      // LogPath: the path the open log was opened by
 };
 
 }  // namespace q7400

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Common.h"
+#include "core/model/Colour.h"
 
 namespace q7400 {
 
@@ -31,6 +31,15 @@ struct MarkerEntry {
 inline constexpr int kKeywordEntries = 18;  // indices 0..17
 inline constexpr int kFirstUserEntry = 8;   // 8..17 are user keywords
 inline constexpr int kUserKeywords = 10;
+
+// One user keyword as the options hold and store it: its text (upper case, 1 to 14 characters; "" for none)
+// and its match mode (0 "P", 1 "S", 2 "W").
+struct KeywordSlot {
+    std::string text;
+    int mode = 0;
+    friend bool operator==(const KeywordSlot&, const KeywordSlot&) = default;
+};
+using KeywordSlots = std::array<KeywordSlot, kUserKeywords>;
 
 struct KeywordTable {
     std::array<std::optional<MarkerEntry>, kKeywordEntries> Keywords{};

@@ -39,4 +39,14 @@ void BuildParameterTables(ParameterTables& t, int promVers) {
     t.MarkNames = {"1750", "2125"};
 }
 
+std::vector<OfferedMode> OfferedModes(const ParameterTables& tables, int promVers) {
+    std::vector<OfferedMode> out;
+    for (int j = 0; j <= tables.ModeMax; ++j) {
+        if (!IsHiddenMode(j, promVers)) {
+            out.push_back({tables.ModeNames[static_cast<std::size_t>(j)], j});
+        }
+    }
+    return out;
+}
+
 }  // namespace q7400

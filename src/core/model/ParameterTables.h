@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace q7400 {
 
@@ -14,16 +15,25 @@ struct ParameterTables {
     std::array<std::string, 6> SpeedNames{};
     std::array<std::string, 11> ShiftNames{};
     std::array<std::string, 2> MarkNames{};
-    int DeviceMode = 0;  // mode the decoder is taken to be in
 };
 
 // Fills the tables for the PROM version (0 V5, any other value V7/V7.5). Slots above ModeMax keep what they
-// held; DeviceMode is not touched.
+// held.
 void BuildParameterTables(ParameterTables& tables, int promVers);
 
 // Under V7.5 the decoder still cycles through all 26 modes, but POCSAG (22) and GOLAY (23) are not offered.
 inline bool IsHiddenMode(int index, int promVers) {
     return promVers == 2 && (index == 22 || index == 23);
 }
+
+// A mode as the lists offer it: its name and its index in ModeNames.
+struct OfferedMode {
+    std::string name;
+    int index = 0;
+    friend bool operator==(const OfferedMode&, const OfferedMode&) = default;
+};
+// The modes the mode list and the Memories dialog offer, in the table's order: 0 to ModeMax, less the two
+// hidden under V7.5.
+std::vector<OfferedMode> OfferedModes(const ParameterTables& tables, int promVers);
 
 }  // namespace q7400

@@ -1,15 +1,14 @@
-// The small interfaces through which the device link works: the serial port, the events it raises, the two
-// timers, the pause between command characters, and the window controls that follow the connection state.
+// The serial port to the decoder as the device link drives it, and what the port reports: received bytes, line
+// errors and the loss of the device, on the window's thread. Bytes flow one way: the port hands what it read to
+// the link, which hands it to the receive side.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace q7400 {
 
-// Serial event codes (CommEvent): data received, and the line errors the driver reports.
-inline constexpr int kCommEvReceive = 2;
+// The line errors the driver reports (the serial control's event codes).
 inline constexpr int kCommErFrame = 1004;     // framing error
 inline constexpr int kCommErOverrun = 1006;   // port (hardware) overrun
 inline constexpr int kCommErRxOver = 1008;    // receive buffer overflow
@@ -21,10 +20,25 @@ inline constexpr int kPortMissing = 0;
 inline constexpr int kPortFree = 1;
 inline constexpr int kPortBusy = 2;
 
+// What the port reports.
+class SerialEvents {
+public:
+    virtual ~SerialEvents() = default;
+    // Bytes read from the device, in the order received, one byte a character.
+    virtual void bytesReceived(std::string_view bytes) = 0;
+    // One of the line error codes above.
+    virtual void lineError(int code) = 0;
+    // The device vanished or failed while open. The port is already closed; what it read before the loss has
+    // been handed on.
+    virtual void portLost(std::string_view reason) = 0;
+};
+
 // The serial control: the port named PortPrefix + number, its line parameters, flow control and I/O.
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
+    // Where the port reports; none until set.
+    virtual void setEvents(SerialEvents* events) = 0;
     // Opens the port with the configured name and parameters; on failure returns false and sets error to a
     // description that names the device.
     virtual bool open(std::string& error) = 0;
@@ -32,9 +46,10 @@ public:
     virtual bool isOpen() const = 0;
     // Writes one command string in one piece; false when the driver refuses it.
     virtual bool write(std::string_view bytes) = 0;
-    // Reads at most maxBytes of the waiting input; each byte is one character.
-    virtual std::string read(std::size_t maxBytes) = 0;
-    virtual std::size_t bytesAvailable() const = 0;
+    // While held, the port hands nothing on: what it receives is kept (read from the driver, so that a device that
+    // hangs up meanwhile loses none of it) and handed on in one piece once the hold ends. A command sequence holds
+    // the port so that what the decoder answers is handled after the sequence that asked for it.
+    virtual void holdInput(bool held) = 0;
 
     // CommPort: refused (false, error set) while the port is open or for a number below 1.
     virtual int portNumber() const = 0;
@@ -52,50 +67,6 @@ public:
     // A device that exists but may not be opened answers kPortFree; reason (when given) then says why
     // opening it will fail, and is emptied otherwise.
     virtual int ProbePort(std::string_view name, std::string* reason) = 0;
-};
-
-// What the serial port reports to the link, on the window's thread.
-class SerialEvents {
-public:
-    virtual ~SerialEvents() = default;
-    // kCommEvReceive when input waits (raised again while input remains), or one of the error codes.
-    virtual void OnComm(int event) = 0;
-    // The device vanished or failed while open. The port is already closed; what was received before the
-    // loss can still be read from it.
-    virtual void OnPortLost(std::string_view reason) = 0;
-};
-
-class Timer {
-public:
-    virtual ~Timer() = default;
-    virtual void setEnabled(bool enabled) = 0;
-    virtual bool isEnabled() const = 0;
-};
-
-// The pause after a command character. The window's implementation keeps the event loop running without
-// user input; the link itself holds back received data and timer work until its command sequence has ended.
-// Tests advance a virtual clock.
-class Pacer {
-public:
-    virtual ~Pacer() = default;
-    virtual void pause(int milliseconds) = 0;
-};
-
-// The main window's controls that follow the connection: the sixteen memory buttons with Init, the two
-// LEDs lying on top of each other, the mode list over the MOD panel and the Port panel's tooltip.
-class LinkControls {
-public:
-    virtual ~LinkControls() = default;
-    virtual void setMemoryButtonsEnabled(bool enabled) = 0;
-    // Brings the green LED (true) or the red LED (false) to the front.
-    virtual void showLed(bool green) = 0;
-    // Makes the mode list ModSel visible with text in its text field.
-    virtual void showModeList(std::string_view text) = 0;
-    // Hides the mode list and lets pending window events run once (no user input), so the window is
-    // repainted before a command sequence starts.
-    virtual void hideModeList() = 0;
-    // The tooltip of the bottom bar's "Port" panel.
-    virtual void setPortToolTip(std::string_view text) = 0;
 };
 
 }  // namespace q7400

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/ports/Ui.h"
+#include "core/ports/TextConsumers.h"
 
 namespace q7400 {
 

@@ -62,9 +62,9 @@ std::string WithLineFeeds(std::string_view text) {
 Printer::Printer(Parts parts) : p_(parts) {}
 
 std::string Printer::StatusText(int port) {
-    const int before = p_.options.PrinterId;
-    std::string text = PrinterStatusText(port, p_.device, p_.options.PrinterId);
-    if (before != 0 && p_.options.PrinterId == 0 && p_.main.PrintOn) {
+    const int before = printerId_;
+    std::string text = PrinterStatusText(port, p_.device, printerId_);
+    if (before != 0 && printerId_ == 0 && printing_) {
         // No printer any more: printing cannot go on.
         switchOff();
     }
@@ -94,15 +94,15 @@ void Printer::printReceived(std::string_view display) {
     // Every complete line is printed now; a run of kLineLength or more without a line end goes out with a CR.
     std::size_t cr;
     while ((cr = line_.find('\r')) != std::string::npos) {
-        if (p_.main.PrintOn) {
-            printText(p_.options.PrinterId, std::string_view(line_).substr(0, cr + 1));
+        if (printing_) {
+            printText(printerId_, std::string_view(line_).substr(0, cr + 1));
         }
         line_.erase(0, cr + 1);
     }
     if (line_.size() >= kLineLength) {
         line_.push_back('\r');
-        if (p_.main.PrintOn) {
-            printText(p_.options.PrinterId, line_);
+        if (printing_) {
+            printText(printerId_, line_);
         }
         line_.clear();
     }
@@ -137,44 +137,43 @@ void Printer::drain() {
 }
 
 void Printer::switchOff() {
-    p_.main.PrintOn = false;
+    printing_ = false;
     p_.panel.setPrintText("P OFF");
 }
 
 void Printer::PrintPanelClick() {
-    MainState& main = p_.main;
-    if (main.PrintOn) {
+    if (printing_) {
         switchOff();
         return;
     }
-    main.PrintOn = true;
-    const std::string msg = StatusText(p_.options.PrinterId);
+    printing_ = true;
+    const std::string msg = StatusText(printerId_);
     if (!msg.empty()) {
-        main.PrintOn = false;
-        p_.shell.messageBox(msg, "LPT" + std::to_string(p_.options.PrinterId) + " Printer Error", MsgIcon::Exclamation,
+        printing_ = false;
+        p_.shell.messageBox(msg, "LPT" + std::to_string(printerId_) + " Printer Error", MsgIcon::Exclamation,
                             MsgButtons::Ok);
         return;
     }
     std::string header = "\r";
     header += p_.clock.dateTimeText();
     header += " - ";
-    header += main.ApplicationTitle;
+    header += p_.caption.applicationTitle();
     header += '\r';
-    if (!printText(p_.options.PrinterId, header)) {
-        main.PrintOn = false;
+    if (!printText(printerId_, header)) {
+        printing_ = false;
         return;
     }
     p_.panel.setPrintText("P ON");
 }
 
 void Printer::PrinterChosen(int id) {
-    if (id != p_.options.PrinterId) {
-        if (p_.main.PrintOn) {
+    if (id != printerId_) {
+        if (printing_) {
             switchOff();
         }
         queue_.clear();
     }
-    p_.options.PrinterId = id;
+    printerId_ = id;
 }
 
 }  // namespace q7400

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/ports/Serial.h"
-#include "core/ports/Ui.h"
-#include "core/clock/Clock.h"
-#include "core/model/Common.h"
+#include "core/ports/Clock.h"
+#include "core/ports/Shell.h"
+#include "core/ports/TextConsumers.h"
+#include "core/ports/Timing.h"
 
 namespace q7400 {
 
@@ -71,17 +71,16 @@ public:
     static constexpr std::size_t kLineLength = 79;
 
     struct Parts {
-        OptionRecord& options;
-        MainState& main;
         PrinterDevice& device;
         PrintPanel& panel;
         WindowShell& shell;
+        Caption& caption;
         const Clock& clock;
         Timer& drainTimer;  // calls drain() while enabled
     };
     explicit Printer(Parts parts);
 
-    // PrinterStatusText for port, with the fall-back of PrinterId to 0 on the live option record.
+    // PrinterStatusText for port, with the fall-back of the printer port in use to 0 (none).
     std::string StatusText(int port);
     // PrintText: queues text for port (each bare CR written as CR LF) and sends what the printer takes now.
     // False, and nothing queued, when the printer is missing, out of paper or off line; a busy printer queues.
@@ -93,6 +92,11 @@ public:
     // A click on the Print panel: switches printing off, or checks the printer, prints the header and
     // switches printing on.
     void PrintPanelClick();
+    // The printer port in use (PrinterId: 0 none, 1 LPT1, 2 LPT2), which the options set and a printer whose
+    // status cannot be read turns to none.
+    int PrinterId() const { return printerId_; }
+    // Whether printing is on ("P ON").
+    bool Printing() const { return printing_; }
     // The options dialog chose the printer port: PrinterId becomes id at once; a change switches printing off
     // and forgets text not yet printed.
     void PrinterChosen(int id);
@@ -107,6 +111,8 @@ private:
     void dropOldest(std::size_t n);
 
     Parts p_;
+    int printerId_ = 0;
+    bool printing_ = false;
     std::string line_;  // the received line in progress
     std::string queue_;
     int queuePort_ = 0;

@@ -11,19 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/ports/Ui.h"
+#include "core/ports/View.h"
 
 namespace q7400 {
-
-// The display's pause, as the view's keys switch it (Pause, Ctrl+A, Escape, the release of Ctrl+C).
-class DisplayPause {
-public:
-    virtual ~DisplayPause() = default;
-    virtual bool paused() const = 0;
-    virtual void pause() = 0;
-    // Ends the pause: what waited is written to the view now.
-    virtual void resume() = 0;
-};
 
 class HeldView final : public TerminalView, public DisplayPause {
 public:

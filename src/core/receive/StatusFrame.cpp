@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/model/Text.h"
+
 namespace q7400 {
 
 namespace {
@@ -128,6 +130,28 @@ bool FormContradictsVersion(FrameForm form, int promVers) {
             break;
     }
     return false;
+}
+
+DecoderStatus DecodeStatusFrame(std::string_view frame, std::ptrdiff_t r, const ParameterTables& tables) {
+    DecoderStatus status;
+    status.seen = true;
+    for (std::size_t i = 0; i < kFrameFields.size(); ++i) {
+        const FrameField& f = kFrameFields[i];
+        const std::ptrdiff_t start = r + f.bodyPosition;
+        std::string_view field;
+        if (start >= 1 && static_cast<std::size_t>(start) <= frame.size()) {
+            field = frame.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(f.length));
+        }
+        status.fields[i] = std::string(TrimSpaces(field));
+    }
+    const std::string& mode = status[Field::MOD];
+    for (int k = 0; k <= tables.ModeMax; ++k) {
+        if (tables.ModeNames[static_cast<std::size_t>(k)].find(mode) != std::string::npos) {
+            status.mode = k;
+            break;
+        }
+    }
+    return status;
 }
 
 }  // namespace q7400

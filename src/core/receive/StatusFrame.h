@@ -1,12 +1,14 @@
 // The status frame's envelope and body layout: where a frame lies in the collected text (anchored on its
-// "PRN="), which prefix form it has, and the sixteen fields of its 159-character body.
+// "PRN="), which prefix form it has, the sixteen fields of its 159-character body, and their decoding.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-#include "core/ports/Ui.h"
+#include "core/model/DecoderStatus.h"
+#include "core/model/ParameterTables.h"
+#include "core/ports/Panels.h"
 
 namespace q7400 {
 
@@ -56,6 +58,7 @@ TrailerVerdict AnswerTrailer(std::string_view after, bool settle);
 // Whether the found form contradicts PromVers, and the version the form points to ("5" or "7").
 bool FormContradictsVersion(FrameForm form, int promVers);
 
+// The fields in the order of DecoderStatus: where each lies in the body and which panel shows it.
 struct FrameField {
     int bodyPosition;
     int length;
@@ -82,5 +85,10 @@ inline constexpr std::array<FrameField, 16> kFrameFields{{
     {116, 12, "PRN", Bar::Device1, ""},
     {139, 7, "SPF", Bar::Device1, "Space frequency"},
 }};
+
+// The frame whose prefix's last character is at 1-based position r: its sixteen fields, spaces trimmed at both
+// ends, and the first entry of the mode table (0 to ModeMax) that holds the MOD text (an empty text is held by
+// every entry; none when no entry holds it).
+DecoderStatus DecodeStatusFrame(std::string_view frame, std::ptrdiff_t r, const ParameterTables& tables);
 
 }  // namespace q7400

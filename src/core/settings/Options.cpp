@@ -1,87 +1,75 @@
 #include "core/settings/Options.h"
 
-#include "core/settings/Registry.h"
-
 namespace q7400 {
 
-namespace {
-
-bool ReadFlag(const char* name, bool defaultValue) {
-    return ReadRegValue(kAppKey, "", name, defaultValue ? std::int32_t{-1} : std::int32_t{0}) != 0;
-}
-
-std::int32_t ReadNumber(const char* name, std::int32_t defaultValue) {
-    return ReadRegValue(kAppKey, "", name, defaultValue);
-}
-
-}  // namespace
-
-std::string KeywordValueName(int n) {
-    return "Keyword" + std::to_string(n);
-}
-
-std::string KeymodeValueName(int n) {
-    return "Keymode" + std::to_string(n);
-}
-
-std::string MemoryValueName(int n, MemoryField field) {
-    const char* suffix = "_Cmt";
-    switch (field) {
-        case MemoryField::Mode:
-            suffix = "_Mod";
-            break;
-        case MemoryField::Speed:
-            suffix = "_Spd";
-            break;
-        case MemoryField::Shift:
-            suffix = "_Sht";
-            break;
-        case MemoryField::Mark:
-            suffix = "_Mkf";
-            break;
-        case MemoryField::Comment:
-            break;
+OptionRecord LoadOptions(const SettingsStore& store) {
+    OptionRecord o;
+    o.AutoCwLin = store.flag(Key::AutoCwLin);
+    o.ConvertEOL = store.flag(Key::ConvertEOL);
+    o.WaitTime = store.number(Key::WaitTime);
+    o.AutoLogst = store.flag(Key::AutoLogst);
+    o.AutoSynop = store.flag(Key::AutoSynop);
+    o.MesgBeeps = store.flag(Key::MesgBeeps);
+    o.BellBeeps = store.flag(Key::BellBeeps);
+    o.LookWords = store.flag(Key::LookWords);
+    o.ApplNames = store.text(Key::ApplNames);
+    o.TimeStamp[0] = store.flag(Key::STimeStamp);
+    o.MesgBlocs[0] = store.number(Key::SMesgBlocs);
+    o.TimeStamp[1] = store.flag(Key::FTimeStamp);
+    o.MesgBlocs[1] = store.number(Key::FMesgBlocs);
+    o.PrinterId = store.number(Key::PrinterId);
+    o.PromVers = store.number(Key::PromVers);
+    // Keywords are packed from the first slot in the order of their numbers, gaps closed.
+    std::size_t n = 0;
+    for (int d = 0; d < kStoredKeywords; ++d) {
+        KeywordSlot k = store.keyword(d);
+        if (!k.text.empty()) {
+            o.Keywords[n++] = std::move(k);
+        }
     }
-    return "Mem" + std::to_string(n) + suffix;
+    return o;
 }
 
-void LoadOptions(OptionRecord& options) {
-    const OptionRecord fresh;
-    options.AutoCwLin = ReadFlag("AutoCwLin", fresh.AutoCwLin);
-    options.ConvertEOL = ReadFlag("ConvertEOL", fresh.ConvertEOL);
-    options.WaitTime = ReadNumber("WaitTime", fresh.WaitTime);
-    options.AutoLogst = ReadFlag("AutoLogst", fresh.AutoLogst);
-    options.AutoSynop = ReadFlag("AutoSynop", fresh.AutoSynop);
-    options.MesgBeeps = ReadFlag("MesgBeeps", fresh.MesgBeeps);
-    options.BellBeeps = ReadFlag("BellBeeps", fresh.BellBeeps);
-    options.LookWords = ReadFlag("LookWords", fresh.LookWords);
-    options.ApplNames = ReadRegValue(kAppKey, "", "ApplNames", fresh.ApplNames);
-    options.TimeStamp[0] = ReadFlag("STimeStamp", fresh.TimeStamp[0]);
-    options.MesgBlocs[0] = ReadNumber("SMesgBlocs", fresh.MesgBlocs[0]);
-    options.TimeStamp[1] = ReadFlag("FTimeStamp", fresh.TimeStamp[1]);
-    options.MesgBlocs[1] = ReadNumber("FMesgBlocs", fresh.MesgBlocs[1]);
+void SaveOptions(const OptionRecord& o, const SettingsStore& store) {
+    auto box = [](bool ticked) { return std::int32_t{ticked ? 1 : 0}; };
+    store.set(Key::SMesgBlocs, std::int32_t{o.MesgBlocs[0]});
+    store.set(Key::STimeStamp, box(o.TimeStamp[0]));
+    store.set(Key::FMesgBlocs, std::int32_t{o.MesgBlocs[1]});
+    store.set(Key::FTimeStamp, box(o.TimeStamp[1]));
+    store.set(Key::AutoLogst, box(o.AutoLogst));
+    store.set(Key::MesgBeeps, box(o.MesgBeeps));
+    store.set(Key::BellBeeps, box(o.BellBeeps));
+    store.set(Key::ApplNames, o.ApplNames);
+    store.set(Key::AutoSynop, box(o.AutoSynop));
+    store.set(Key::ConvertEOL, box(o.ConvertEOL));
+    store.set(Key::WaitTime, o.WaitTime);
+    store.set(Key::AutoCwLin, box(o.AutoCwLin));
+    store.set(Key::PrinterId, std::int32_t{o.PrinterId});
+    store.set(Key::PromVers, std::int32_t{o.PromVers});
+    for (int k = 0; k < kStoredKeywords; ++k) {
+        store.setKeyword(k, KeywordSlot{});
+    }
+    int n = 0;
+    for (const KeywordSlot& k : o.Keywords) {
+        if (!k.text.empty()) {
+            store.setKeyword(n++, k);
+        }
+    }
 }
 
-void LoadPrinterId(OptionRecord& options) {
-    options.PrinterId = ReadNumber("PrinterId", 0);
+bool SaveLookWords(const OptionRecord& options, const SettingsStore& store) {
+    return store.setFlag(Key::LookWords, options.LookWords);
 }
 
-bool SaveLookWords(const OptionRecord& options) {
-    return WriteRegValue(kAppKey, "", "LookWords", options.LookWords);
+WindowPlace LoadWindowPlace(const SettingsStore& store) {
+    return WindowPlace{store.number(Key::X), store.number(Key::Y)};
 }
 
-WindowPlace LoadWindowPlace() {
-    WindowPlace place;
-    place.x = ReadNumber("X", place.x);
-    place.y = ReadNumber("Y", place.y);
-    return place;
-}
-
-bool SaveWindowGeometry(double left, double top, double width, double height) {
-    bool ok = WriteRegValue(kAppKey, "", "X", left);
-    ok = WriteRegValue(kAppKey, "", "Y", top) && ok;
-    ok = WriteRegValue(kAppKey, "", "W", width) && ok;
-    return WriteRegValue(kAppKey, "", "H", height) && ok;
+bool SaveWindowGeometry(const SettingsStore& store, double left, double top, double width, double height) {
+    bool ok = store.set(Key::X, left);
+    ok = store.set(Key::Y, top) && ok;
+    ok = store.set(Key::W, width) && ok;
+    return store.set(Key::H, height) && ok;
 }
 
 }  // namespace q7400

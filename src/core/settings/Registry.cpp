@@ -191,11 +191,10 @@ bool ReplaceFile(const std::string& folder, const std::string& path, std::string
 }
 
 // The stored value of that name, or nothing when the key cannot be opened or has no such value.
-std::optional<RegValue> LookUp(std::string_view appKey, std::string_view name) {
+std::optional<RegValue> LookUp(const std::string& folder, std::string_view appKey, std::string_view name) {
     if (!IsUsableAppKey(appKey) || !IsStorableValueName(name)) {
         return std::nullopt;
     }
-    std::string folder = VendorFolder();
     if (!IsDirectory(folder)) {
         return std::nullopt;
     }
@@ -217,11 +216,10 @@ std::optional<RegValue> LookUp(std::string_view appKey, std::string_view name) {
 
 // Sets one value: creates the folder and the file when missing; a damaged file is renamed aside and a fresh
 // one written in its place.
-bool Store(std::string_view appKey, std::string_view name, RegValue value) {
+bool Store(const std::string& folder, std::string_view appKey, std::string_view name, RegValue value) {
     if (!IsUsableAppKey(appKey) || !IsStorableValueName(name)) {
         return false;
     }
-    std::string folder = VendorFolder();
     if (folder.empty()) {
         return false;
     }
@@ -276,12 +274,14 @@ std::string VendorFolder() {
     return {};
 }
 
-std::string ReadRegValue(std::string_view appKey, std::string_view /*section*/, std::string_view name,
-                         const std::string& defaultValue) {
-    if (appKey.empty()) {
+RegistryKey::RegistryKey(std::string folder, std::string appKey)
+    : folder_(std::move(folder)), appKey_(std::move(appKey)) {}
+
+std::string RegistryKey::read(std::string_view name, const std::string& defaultValue) const {
+    if (appKey_.empty()) {
         return {};
     }
-    std::optional<RegValue> value = LookUp(appKey, name);
+    std::optional<RegValue> value = LookUp(folder_, appKey_, name);
     if (!value || value->data.empty() || value->data.size() > kStringBufferSize) {
         return defaultValue;
     }
@@ -292,14 +292,17 @@ std::string ReadRegValue(std::string_view appKey, std::string_view /*section*/, 
     return s;
 }
 
-std::int32_t ReadRegValue(std::string_view appKey, std::string_view /*section*/, std::string_view name,
-                          std::int32_t defaultValue) {
-    if (appKey.empty()) {
+std::int32_t RegistryKey::read(std::string_view name, std::int32_t defaultValue) const {
+    if (appKey_.empty()) {
         return 0;
     }
-    std::optional<RegValue> value = LookUp(appKey, name);
+    return readNumber(name).value_or(defaultValue);
+}
+
+std::optional<std::int32_t> RegistryKey::readNumber(std::string_view name) const {
+    std::optional<RegValue> value = LookUp(folder_, appKey_, name);
     if (!value || value->data.size() > 4) {
-        return defaultValue;
+        return std::nullopt;
     }
     std::uint32_t bits = 0;
     for (std::size_t i = 0; i < value->data.size(); ++i) {
@@ -308,12 +311,11 @@ std::int32_t ReadRegValue(std::string_view appKey, std::string_view /*section*/,
     return static_cast<std::int32_t>(bits);
 }
 
-bool WriteRegValue(std::string_view appKey, std::string_view /*section*/, std::string_view name,
-                   std::string_view value) {
-    return Store(appKey, name, {kRegSz, std::string(value)});
+bool RegistryKey::write(std::string_view name, std::string_view value) const {
+    return Store(folder_, appKey_, name, {kRegSz, std::string(value)});
 }
 
-bool WriteRegValue(std::string_view appKey, std::string_view /*section*/, std::string_view name, double value) {
+bool RegistryKey::write(std::string_view name, double value) const {
     double rounded = std::nearbyint(value);  // the default rounding mode takes halves to the even neighbour
     if (!std::isfinite(rounded) || rounded < -2147483648.0 || rounded > 2147483647.0) {
         return false;
@@ -323,24 +325,24 @@ bool WriteRegValue(std::string_view appKey, std::string_view /*section*/, std::s
     for (std::size_t i = 0; i < 4; ++i) {
         data[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
     }
-    return Store(appKey, name, {kRegDword, std::move(data)});
+    return Store(folder_, appKey_, name, {kRegDword, std::move(data)});
 }
 
-bool DeleteAppKey(std::string_view appKey, std::string_view /*section*/, std::string_view /*name*/) {
-    if (!IsUsableAppKey(appKey)) {
+bool RegistryKey::remove() const {
+    if (!IsUsableAppKey(appKey_) || !IsDirectory(folder_)) {
         return false;
     }
-    std::string folder = VendorFolder();
-    if (!IsDirectory(folder)) {
-        return false;
-    }
-    std::string path = FilePath(folder, appKey);
+    std::string path = FilePath(folder_, appKey_);
     KeyLock lock(path + ".lock");
     ::unlink(path.c_str());  // success whenever the vendor folder is there, as deleting a key reports
     if (lock.held()) {
         lock.removeFile();
     }
     return true;
+}
+
+std::string RegistryKey::filePath() const {
+    return FilePath(folder_, appKey_);
 }
 
 }  // namespace q7400

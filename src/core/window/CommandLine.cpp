@@ -1,6 +1,6 @@
 #include "core/window/CommandLine.h"
 
-#include "core/model/Common.h"
+#include "core/model/Text.h"
 
 namespace q7400 {
 

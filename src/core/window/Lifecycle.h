@@ -1,17 +1,18 @@
-// The main window's start-up and shut-down, step by step in their fixed order. The steps that belong to
-// other parts (caption, tables, port, log, view, window) are reached through StartupSteps, which the
-// composition root implements; the decisions (command line, SYNOP window clamping, what is read from and
-// written to the store, when the program ends early) are made here. Plain C++, tested without a display.
+// The main window's start-up and shut-down, step by step in their fixed order. The steps that belong to other
+// parts (options, view, window, port, log) are reached through StartupSteps, which the wiring implements; the
+// decisions (command line, the SYNOP window's place, what is read from and written to the store, when the
+// program ends early) are made here. Plain C++, tested without a display.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/model/OptionRecord.h"
+#include "core/ports/SynopComponent.h"
+#include "core/settings/Settings.h"
 #include "core/window/CommandLine.h"
 #include "core/window/Geometry.h"
-#include "core/ports/SynopComponent.h"
-#include "core/model/Common.h"
 
 namespace q7400 {
 
@@ -23,41 +24,34 @@ public:
     // Ends the program from inside start-up; shut-down still runs.
     virtual void closeWindow() = 0;
     virtual void disableSynopButton() = 0;
-    // Empties the terminal view; insertion attributes bold off, yellow.
-    virtual void clearView() = 0;
-    virtual void updateCaption() = 0;
-    virtual void buildParameterTables() = 0;
-    virtual void hideDeviceBars() = 0;
-    virtual void showRedLed() = 0;
-    virtual void disableMemoryButtons() = 0;
-    virtual void resetRenderer() = 0;
-    virtual void buildMarkerTable() = 0;
-    // The main window's present place and size, and the screen's size, in twips.
+    // Loads the option record from the store and applies it: the decoder's tables, the caption, the marker
+    // table, the mode list and the Print panel follow it.
+    virtual void loadOptions() = 0;
+    // The window as at a first start: the view empty (yellow, not bold, the renderer starting afresh), the device
+    // bars hidden and disabled, the red LED in front, the memory buttons disabled.
+    virtual void resetWindow() = 0;
+    // The main window's present place and size, the screen's size, and the screens' usable areas, in twips.
     virtual TwipRect windowRect() const = 0;
     virtual int screenWidth() const = 0;
     virtual int screenHeight() const = 0;
-    // The screens' usable areas, in twips on the desktop.
     virtual std::vector<TwipRect> screens() const = 0;
     virtual void moveWindow(int left, int top) = 0;
     virtual void loadMemories() = 0;
-    // Loads the options of the record that start-up reads in one group (AutoCwLin .. FMesgBlocs).
-    virtual void loadOptions() = 0;
     // Port configuration: line parameters (empty: none stored), port number, flow control, and the device
-    // named on the command line, if any.
+    // named on the command line, if any; the Port panel follows.
     virtual void configurePort(const std::string& settings, int portNumber, int handshaking,
                                const std::optional<std::string>& device) = 0;
-    virtual void setPortPanel(const std::string& text) = 0;
     // Opens the port at start-up; false after the failure has been reported (the program goes on with the port
     // closed).
     virtual bool openPort() = 0;
     virtual void showSerialSettings() = 0;
-    virtual void setPrintPanel(const std::string& text, bool visible) = 0;
     virtual void openAutomaticLog() = 0;
     // Opens the log at a path given on the command line.
     virtual void openLogAt(const std::string& path) = 0;
     // Shut-down.
     virtual void processPendingEvents() = 0;
     virtual void closePort() = 0;
+    virtual bool logOpen() const = 0;
     virtual void closeLog() = 0;
 };
 
@@ -68,22 +62,31 @@ inline constexpr const char* kDefaultLineSettings = "4800,n,8,1";
 
 class Lifecycle {
 public:
-    Lifecycle(OptionRecord& options, MainState& state, StartupSteps& steps, SynopComponent& synop)
-        : options_(options), state_(state), steps_(steps), synop_(synop) {}
+    Lifecycle(const OptionRecord& options, const SettingsStore& store, StartupSteps& steps, SynopComponent& synop)
+        : options_(options), store_(store), steps_(steps), synop_(synop) {}
 
     // Runs start-up; false when it ended the program early (usage, "-clean").
     bool startup(const RunOptions& run);
     // Runs shut-down once; later calls do nothing (closing, a signal and the session end may all ask).
     void shutdown();
-    bool shutDown() const { return shutDown_; }
+
+    // The command-line text start-up was given, trimmed.
+    const std::string& commandLine() const { return commandLine_; }
+    // Start-up ended early: shut-down stores no window settings.
+    bool skipSave() const { return skipSave_; }
+    // The SYNOP component opened and is usable.
+    bool synopAvailable() const { return synopAvailable_; }
 
 private:
     void placeSynopWindow();
 
-    OptionRecord& options_;
-    MainState& state_;
+    const OptionRecord& options_;
+    const SettingsStore& store_;
     StartupSteps& steps_;
     SynopComponent& synop_;
+    std::string commandLine_;
+    bool skipSave_ = false;
+    bool synopAvailable_ = false;
     bool shutDown_ = false;
 };
 

@@ -3,8 +3,6 @@
 #include <climits>
 #include <cstdint>
 
-#include "core/dialogs/MemoriesDialogLogic.h"
-
 namespace q7400 {
 
 namespace {
@@ -29,7 +27,8 @@ std::string MemoryToolTip(const ParameterTables& tables, int mode, int speed, in
     return comment.empty() ? settings : comment + " (" + settings + ")";
 }
 
-std::array<std::string, 16> LoadMemories(Memories& memories, const ParameterTables& tables) {
+std::array<std::string, 16> LoadMemories(Memories& memories, const ParameterTables& tables,
+                                         const SettingsStore& store) {
     // Read as the Memories dialog reads them (32-bit): a stored number that no 16-bit slot holds names no
     // table entry, and is kept as -1 (recalling it beeps) rather than cut down to some other index.
     auto narrow = [](std::int32_t v) {
@@ -38,7 +37,7 @@ std::array<std::string, 16> LoadMemories(Memories& memories, const ParameterTabl
     std::array<std::string, 16> tips;
     for (int n = 0; n < 16; ++n) {
         const auto i = static_cast<std::size_t>(n);
-        const StoredMemory m = ReadStoredMemory(n);
+        const StoredMemory m = store.memory(n);
         memories.MemMode[i] = narrow(m.mode);
         memories.MemSpeed[i] = narrow(m.speed);
         memories.MemShift[i] = narrow(m.shift);

@@ -5,8 +5,9 @@
 #include <array>
 #include <string>
 
+#include "core/model/Memories.h"
 #include "core/model/ParameterTables.h"
-#include "core/model/Common.h"
+#include "core/settings/Settings.h"
 
 namespace q7400 {
 
@@ -17,6 +18,6 @@ std::string MemoryToolTip(const ParameterTables& tables, int mode, int speed, in
 
 // Reads Mem<n>_Mod, _Spd, _Sht, _Mkf (default 1) and _Cmt (default "UNDEF") for n = 0..15 into memories and
 // returns the sixteen tooltips.
-std::array<std::string, 16> LoadMemories(Memories& memories, const ParameterTables& tables);
+std::array<std::string, 16> LoadMemories(Memories& memories, const ParameterTables& tables, const SettingsStore& store);
 
 }  // namespace q7400

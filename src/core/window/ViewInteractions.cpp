@@ -17,7 +17,7 @@ void ViewInteractions::keyDown(int keyCode, int shiftState) {
         surface_.setStatusPanel("PAUSE");
     } else {
         surface_.moveCaretToEnd();
-        surface_.setStatusPanel(state_.StatusText);
+        surface_.setStatusPanel(connection_.StatusText());
     }
 }
 
@@ -26,24 +26,24 @@ bool ViewInteractions::keyUp(int keyCode, int shiftState) {
     if (ctrlC && pause_.paused()) {
         pause_.resume();
         surface_.moveCaretToEnd();
-        surface_.setStatusPanel(state_.StatusText);
+        surface_.setStatusPanel(connection_.StatusText());
     }
     return keyCode == keys::kPause || keyCode == keys::kSpace || ctrlC;
 }
 
 void ViewInteractions::doubleClick() {
-    state_.DoubleClicked = true;
+    doubleClicked_ = true;
 }
 
 void ViewInteractions::selectionChanged() {
-    if (state_.DoubleClicked) {
-        state_.SelectedText = surface_.selectedText();
-        if (!state_.SelectedText.empty()) {
-            surface_.setClipboardText(state_.SelectedText);
+    if (doubleClicked_) {
+        selectedText_ = surface_.selectedText();
+        if (!selectedText_.empty()) {
+            surface_.setClipboardText(selectedText_);
         }
-        state_.DoubleClicked = false;
+        doubleClicked_ = false;
     }
-    if (!state_.TrimmingView && !pause_.paused()) {
+    if (!pause_.paused()) {
         surface_.moveCaretToEnd();
     }
 }

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "core/receive/HeldView.h"
-#include "core/model/Common.h"
+#include "core/ports/Link.h"
+#include "core/ports/View.h"
 
 namespace q7400 {
 
@@ -42,8 +42,8 @@ inline constexpr int kMiddle = 4;
 
 class ViewInteractions {
 public:
-    ViewInteractions(MainState& state, DisplayPause& pause, ViewSurface& surface)
-        : state_(state), pause_(pause), surface_(surface) {}
+    ViewInteractions(DisplayPause& pause, const ConnectionState& connection, ViewSurface& surface)
+        : pause_(pause), connection_(connection), surface_(surface) {}
 
     void keyDown(int keyCode, int shiftState);
     // True when the key-up is swallowed (the view must not handle it).
@@ -52,10 +52,15 @@ public:
     void selectionChanged();
     void mouseUp(int button);
 
+    // The selection captured by the last copy.
+    const std::string& SelectedText() const { return selectedText_; }
+
 private:
-    MainState& state_;
     DisplayPause& pause_;
+    const ConnectionState& connection_;
     ViewSurface& surface_;
+    bool doubleClicked_ = false;  // a double click happened; the next selection change copies the selection
+    std::string selectedText_;
 };
 
 }  // namespace q7400

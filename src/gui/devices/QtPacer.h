@@ -2,7 +2,7 @@
 // serial notifications) but takes no user input, so the window does not freeze and no click cuts in.
 #pragma once
 
-#include "core/ports/Serial.h"
+#include "core/ports/Timing.h"
 
 namespace q7400 {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "core/link/PortDevices.h"
-#include "core/model/Common.h"
+#include "core/model/Text.h"
 
 namespace q7400 {
 
@@ -221,7 +221,6 @@ bool QtSerialPort::open(std::string& error) {
     }
     openPath_ = dev.path;
     openShown_ = dev.shown;
-    held_.clear();
     losing_ = false;
     std::string why;
     if (!applyLineSettings(why) || !applyFlowControl(why)) {
@@ -236,12 +235,12 @@ bool QtSerialPort::open(std::string& error) {
     countsUsable_ = counts.has_value();
     lastCounts_ = counts.value_or(ErrorCounts{});
     second_.start();
+    updateReading();  // input held by the link waits from the start
     return true;
 }
 
 void QtSerialPort::close() {
     closeDevice();
-    held_.clear();
 }
 
 void QtSerialPort::closeDevice() {
@@ -275,30 +274,15 @@ bool QtSerialPort::write(std::string_view bytes) {
     return true;
 }
 
-std::string QtSerialPort::read(std::size_t maxBytes) {
-    std::string out;
-    const std::size_t fromHeld = std::min(maxBytes, held_.size());
-    out.assign(held_, 0, fromHeld);
-    held_.erase(0, fromHeld);
-    if (out.size() < maxBytes && port_.isOpen()) {
-        // Straight from the library's buffer into the result: only what is waiting, so a chunk of a few
-        // characters costs no buffer of the full read size.
-        const qint64 waiting = port_.bytesAvailable();
-        const std::size_t want =
-            std::min(maxBytes - out.size(), static_cast<std::size_t>(std::max<qint64>(waiting, 0)));
-        if (want > 0) {
-            const std::size_t at = out.size();
-            out.resize(at + want);
-            const qint64 got = port_.read(out.data() + at, static_cast<qint64>(want));
-            out.resize(at + static_cast<std::size_t>(std::max<qint64>(got, 0)));
-        }
+void QtSerialPort::holdInput(bool held) {
+    if (held == held_) {
+        return;
     }
-    ++reads_;
-    return out;
-}
-
-std::size_t QtSerialPort::bytesAvailable() const {
-    return held_.size() + (port_.isOpen() ? static_cast<std::size_t>(port_.bytesAvailable()) : 0U);
+    held_ = held;
+    if (!held_) {
+        // What the serial library read meanwhile goes on now, in one piece.
+        deliverReceive();
+    }
 }
 
 bool QtSerialPort::applyLineSettings(std::string& error) {
@@ -413,7 +397,7 @@ QSocketNotifier* QtSerialPort::readNotifier() {
 }
 
 void QtSerialPort::restReading() {
-    if (readPauseMs_ == 0 || readResting_ || losing_ || !port_.isOpen()) {
+    if (readPauseMs_ == 0 || readResting_ || losing_ || held_ || !port_.isOpen()) {
         return;
     }
     QSocketNotifier* notifier = readNotifier();
@@ -432,31 +416,38 @@ void QtSerialPort::resumeReading() {
         return;
     }
     readResting_ = false;
-    if (port_.isOpen() && !readNotifier_.isNull()) {
-        // Input (or a hang-up) waiting in the driver makes the notifier fire on the next turn of the event loop.
-        readNotifier_->setEnabled(true);
+    updateReading();
+}
+
+void QtSerialPort::updateReading() {
+    if (!port_.isOpen() || losing_) {
+        return;
+    }
+    QSocketNotifier* notifier = readNotifier();
+    if (notifier != nullptr) {
+        // Input (or a hang-up) waiting in the driver makes the notifier fire on the next turn of the event loop
+        // once it is on again. A hold does not stop reading: the driver drops what it holds when the device hangs
+        // up, the library's buffer keeps it.
+        notifier->setEnabled(!readResting_);
     }
 }
 
 void QtSerialPort::deliverReceive() {
-    if (sink_ == nullptr || bytesAvailable() == 0) {
+    if (sink_ == nullptr || held_ || !port_.isOpen()) {
         return;
     }
-    const std::size_t readsBefore = reads_;
-    sink_->OnComm(kCommEvReceive);
-    pollErrorCounts();
-    // Further receive events follow while input remains, but only when the link took some: input it holds
-    // back during a command sequence is taken when the sequence ends.
-    if (reads_ != readsBefore && bytesAvailable() > 0 && !receivePosted_) {
-        receivePosted_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                receivePosted_ = false;
-                deliverReceive();
-            },
-            Qt::QueuedConnection);
+    const qint64 waiting = port_.bytesAvailable();
+    if (waiting > 0) {
+        // Straight from the library's buffer: only what is waiting, so a chunk of a few characters costs no
+        // buffer of a full read's size.
+        chunk_.resize(static_cast<std::size_t>(waiting));
+        const qint64 got = port_.read(chunk_.data(), waiting);
+        chunk_.resize(static_cast<std::size_t>(std::max<qint64>(got, 0)));
+        if (!chunk_.empty()) {
+            sink_->bytesReceived(chunk_);
+        }
     }
+    pollErrorCounts();
 }
 
 void QtSerialPort::onError(QSerialPort::SerialPortError error) {
@@ -497,6 +488,7 @@ void QtSerialPort::onSecond() {
         losing_ = true;
         lose("the device is gone");
     }
+    emit deviceChecked();
 }
 
 void QtSerialPort::pollErrorCounts() {
@@ -526,7 +518,7 @@ void QtSerialPort::pollErrorCounts() {
 
 void QtSerialPort::raise(int event) {
     if (sink_ != nullptr) {
-        sink_->OnComm(event);
+        sink_->lineError(event);
     }
 }
 
@@ -535,14 +527,17 @@ void QtSerialPort::lose(const std::string& reason) {
         losing_ = false;
         return;
     }
-    // Keep what the library had read: the link reads it after the loss, so nothing received is lost.
-    const QByteArray rest = port_.readAll();
-    held_.append(rest.constData(), static_cast<std::size_t>(rest.size()));
+    // What the library had read (also while input was held) goes on before the loss, so nothing received is lost.
+    const QByteArray read = port_.readAll();
+    const std::string rest(read.constData(), static_cast<std::size_t>(read.size()));
     const std::string what = openShown_.empty() ? openPath_ : openShown_;
     closeDevice();
     losing_ = false;
     if (sink_ != nullptr) {
-        sink_->OnPortLost(reason + " (" + what + ")");
+        if (!rest.empty()) {
+            sink_->bytesReceived(rest);
+        }
+        sink_->portLost(reason + " (" + what + ")");
     }
 }
 

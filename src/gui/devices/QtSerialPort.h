@@ -1,7 +1,7 @@
 // The serial port on QSerialPort: maps "COM"n to a device, applies the settings string and the four flow
-// controls, hands received bytes and line errors to the link as serial events, and closes cleanly (once) when
-// the device vanishes while open. While input flows, the driver is read at most every readPauseMs, so a paced
-// line costs a few wake-ups a second rather than one per burst of characters.
+// controls, hands the bytes it reads and the line errors to the link, and closes cleanly (once) when the device
+// vanishes while open. While input flows, the driver is read at most every readPauseMs, so a paced line costs a
+// few wake-ups a second rather than one per burst of characters.
 #pragma once
 
 #include <QElapsedTimer>
@@ -37,8 +37,8 @@ public:
     explicit QtSerialPort(std::string portPrefix = "COM", QObject* parent = nullptr);
     ~QtSerialPort() override;
 
-    // Where serial events go; none until set.
-    void setEventSink(SerialEvents* sink) { sink_ = sink; }
+    // Where the port reports; none until set.
+    void setEvents(SerialEvents* events) override { sink_ = events; }
     // Replaces the TIOCGICOUNT reader (tests inject counts this way).
     void setErrorCountSource(CountSource source) { countSource_ = std::move(source); }
 
@@ -46,8 +46,7 @@ public:
     void close() override;
     bool isOpen() const override;
     bool write(std::string_view bytes) override;
-    std::string read(std::size_t maxBytes) override;
-    std::size_t bytesAvailable() const override;
+    void holdInput(bool held) override;
     int portNumber() const override { return portNumber_; }
     bool setPortNumber(int number, std::string& error) override;
     std::string settings() const override;
@@ -68,6 +67,10 @@ public:
 
     // The device path of the open port ("" while closed).
     const std::string& openDevice() const { return openPath_; }
+    // Reading rests: input arriving now waits in the driver until the rest ends.
+    bool resting() const { return readResting_; }
+    // Bytes read from the device and not handed on yet (kept while input is held).
+    qint64 keptBytes() const { return port_.bytesAvailable(); }
 
     // Parses "speed,parity,data,stop"; false for a string the port refuses.
     struct LineSettings {
@@ -84,6 +87,10 @@ public:
     // Reading rests only while input comes slower than this many bytes a rest.
     static constexpr qint64 kRestBelowBytes = 1024;
 
+signals:
+    // The once-a-second check of the open device (its error counts, whether it still answers) has run.
+    void deviceChecked();
+
 private:
     bool applyLineSettings(std::string& error);
     bool applyFlowControl(std::string& error);
@@ -91,9 +98,12 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void onSecond();
     void pollErrorCounts();
+    // Reads what waits in the driver and hands it on, unless input is held.
     void deliverReceive();
     void restReading();
     void resumeReading();
+    // The read notification on while neither a rest nor a hold keeps it off.
+    void updateReading();
     QSocketNotifier* readNotifier();
     void closeDevice();
     void raise(int event);
@@ -110,6 +120,7 @@ private:
     QPointer<QSocketNotifier> readNotifier_;  // the serial library's own read notification for the open device
     int readPauseMs_ = kDefaultReadPauseMs;
     bool readResting_ = false;  // the read notification is off until readRest_ ends
+    bool held_ = false;         // the link holds input: what is read waits in the library's buffer
     SerialEvents* sink_ = nullptr;
     CountSource countSource_;
     std::string prefix_;
@@ -118,8 +129,7 @@ private:
     int handshaking_ = 0;
     std::string openPath_;
     std::string openShown_;
-    std::size_t reads_ = 0;  // reads made by the link, to tell whether a receive event took input
-    std::string held_;       // bytes read from the driver and not yet taken by the link
+    std::string chunk_;  // the bytes of one read, kept for its allocation
     bool countsUsable_ = false;
     ErrorCounts lastCounts_;
     bool losing_ = false;    // a loss is being handled; further errors are ignored
@@ -136,7 +146,6 @@ private:
         bool& flag_;
         bool was_;
     };
-    bool receivePosted_ = false;  // a receive event for input still waiting is queued
 };
 
 }  // namespace q7400

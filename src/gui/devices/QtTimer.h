@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "core/ports/Serial.h"
+#include "core/ports/Timing.h"
 
 namespace q7400 {
 

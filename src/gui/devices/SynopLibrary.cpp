@@ -137,15 +137,16 @@ void SynopLibrary::setHeight(int twips) {
     set("SetHeight", twips);
 }
 
-void SynopLibrary::feedText(std::string_view text) {
+bool SynopLibrary::feedText(std::string_view text) {
     if (!usable_) {
-        return;
+        return false;
     }
     if (const auto f = resolve<Text>("FeedText")) {
         // The component may change the text it is given: hand it a NUL-terminated copy.
         std::string copy(text);
         f(copy.data());
     }
+    return true;
 }
 
 }  // namespace q7400

@@ -33,7 +33,7 @@ public:
     void setTop(int twips) override;
     void setWidth(int twips) override;
     void setHeight(int twips) override;
-    void feedText(std::string_view text) override;
+    bool feedText(std::string_view text) override;
 
     // The default places of the library, for tests and the documentation.
     static QStringList DefaultCandidates();

@@ -143,7 +143,7 @@ std::optional<long> WmState(Display* d, XWindow w) {
 }
 
 // The caption: _NET_WM_NAME (UTF-8), else WM_NAME in its own encoding, as UTF-8.
-std::string Caption(Display* d, XWindow w) {
+std::string WindowCaption(Display* d, XWindow w) {
     std::string caption = TextProperty(d, w, Atoms(d).netWmName, Atoms(d).utf8String);
     if (!caption.empty()) {
         return caption;
@@ -280,7 +280,7 @@ std::vector<TopWindow> X11WindowList::windowsTopmostFirst() {
                 }
                 TopWindow t;
                 t.id = *it;
-                t.caption = Caption(display_, *it);
+                t.caption = WindowCaption(display_, *it);
                 t.overrideRedirect = attrs.override_redirect != 0;
                 const auto state = WmState(display_, *it);
                 if (state) {
@@ -307,7 +307,7 @@ std::vector<TopWindow> X11WindowList::windowsTopmostFirst() {
         const XWindow client = ClientBelow(display_, *it, kFrameDepth).value_or(*it);
         TopWindow t;
         t.id = client;
-        t.caption = Caption(display_, client);
+        t.caption = WindowCaption(display_, client);
         t.overrideRedirect = attrs.override_redirect != 0;
         if (attrs.map_state == IsViewable) {
             t.state = TopWindow::State::Viewable;

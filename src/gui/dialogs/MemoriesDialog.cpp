@@ -50,9 +50,9 @@ QValidator::State SteppedList::validate(QString& text, int& /*pos*/) const {
     return texts_.contains(text) ? QValidator::Acceptable : QValidator::Invalid;
 }
 
-MemoriesDialog::MemoriesDialog(const MemoryLists& lists, const ParameterTables& tables, const MemoriesForm& form,
-                               ReadingSource reading, std::function<void()> beep, QWidget* parent)
-    : QDialog(parent), lists_(lists), tables_(tables), reading_(std::move(reading)), beep_(std::move(beep)) {
+MemoriesDialog::MemoriesDialog(const MemoryLists& lists, const MemoriesForm& form, const DecoderStatus& decoder,
+                               std::function<void()> beep, QWidget* parent)
+    : QDialog(parent), lists_(lists), decoder_(decoder), beep_(std::move(beep)) {
     setObjectName(QStringLiteral("MemOpt"));
     setWindowTitle(QStringLiteral("Memories"));
     setModal(true);
@@ -146,15 +146,14 @@ MemoriesForm MemoriesDialog::form() const {
 }
 
 void MemoriesDialog::fillFromDecoder(int row) {
-    const std::optional<DecoderReading> now = reading_ ? reading_() : std::nullopt;
-    if (!now) {
+    if (!decoder_.seen) {
         if (beep_) {
             beep_();
         }
         return;
     }
     MemoryRow values = form()[static_cast<std::size_t>(row)];
-    FillRowFromDecoder(values, lists_, tables_, *now);
+    FillRowFromDecoder(values, lists_, decoder_);
     showRow(row, values);
 }
 

@@ -1,5 +1,5 @@
-// MemOpt, the "Memories" dialog's widgets: sixteen rows of a Num button, four one-entry stepped lists (mode,
-// speed, shift, mark) and a comment box, in a fixed-pitch font, with "OK" (Enter) and "Annuler" (Escape). It
+// The "Memories" dialog's widgets (object name MemOpt): sixteen rows of a Num button, four one-entry stepped lists
+// (mode, speed, shift, mark) and a comment box, in a fixed-pitch font, with "OK" (Enter) and "Annuler" (Escape). It
 // shows a MemoriesForm and gives the edited copy back; storing is the caller's (MemoriesDialogLogic).
 #pragma once
 
@@ -38,11 +38,10 @@ private:
 class MemoriesDialog : public QDialog {
     Q_OBJECT
 public:
-    // The decoder's values from the last status frame, or nothing when no frame has been decoded yet.
-    using ReadingSource = std::function<std::optional<DecoderReading>()>;
-
-    MemoriesDialog(const MemoryLists& lists, const ParameterTables& tables, const MemoriesForm& form,
-                   ReadingSource reading, std::function<void()> beep, QWidget* parent = nullptr);
+    // The decoder's values from its last status frame (not seen before the first frame: the Num buttons then
+    // beep).
+    MemoriesDialog(const MemoryLists& lists, const MemoriesForm& form, const DecoderStatus& decoder,
+                   std::function<void()> beep, QWidget* parent = nullptr);
 
     MemoriesForm form() const;
 
@@ -57,8 +56,7 @@ private:
     void fillFromDecoder(int row);
 
     const MemoryLists& lists_;
-    const ParameterTables& tables_;
-    ReadingSource reading_;
+    const DecoderStatus& decoder_;
     std::function<void()> beep_;
     std::array<QPushButton*, 16> nums_{};
     std::array<std::array<SteppedList*, 4>, 16> lists4_{};

@@ -98,8 +98,7 @@ QCheckBox* OptionsDialog::check(QWidget* parent, const char* name, const char* c
     return b;
 }
 
-OptionsDialog::OptionsDialog(OptionsLogic& logic, OptionsStore& store, QWidget* parent)
-    : QDialog(parent), logic_(logic), store_(store) {
+OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(parent), logic_(logic) {
     using Check = OptionsLogic::Check;
     using TriState = OptionsLogic::TriState;
     setObjectName(QStringLiteral("DecOpt"));
@@ -344,15 +343,8 @@ void OptionsDialog::accept() {
         logic_.EditKeyword(i, Bytes(keys_[static_cast<std::size_t>(i)]->text()));
     }
     logic_.SetApplNames(Bytes(applNames_->text()));
-    result_ = logic_.Ok(store_);
+    result_ = logic_.Ok();
     QDialog::accept();
-}
-
-std::optional<OptionRecord> ShowOptionsDialog(OptionsLogic& logic, OptionsStore& store, QWidget* parent) {
-    logic.Load();
-    OptionsDialog dialog(logic, store, parent);
-    dialog.exec();
-    return dialog.edited();
 }
 
 }  // namespace q7400

@@ -1,4 +1,4 @@
-// DecOpt, the Options dialog's widget: shows the states that OptionsLogic holds and reports every click,
+// The "Options" dialog's widget (object name DecOpt): shows the states that OptionsLogic holds and reports every click,
 // edit and focus change to it; it decides nothing itself. "&OK" is the default button, Escape presses
 // "&Cancel". Controls carry the dialog's control names (Timestamp0, MesgBlocs1, WaitTimV, Device2, Keys3,
 // Mods3, fraKeywords, ...) as object names.
@@ -64,7 +64,7 @@ class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     // The logic is loaded already (its load may have shown the printer's message).
-    OptionsDialog(OptionsLogic& logic, OptionsStore& store, QWidget* parent = nullptr);
+    explicit OptionsDialog(OptionsLogic& logic, QWidget* parent = nullptr);
     ~OptionsDialog() override;
     OptionsDialog(const OptionsDialog&) = delete;
     OptionsDialog& operator=(const OptionsDialog&) = delete;
@@ -83,7 +83,6 @@ private:
     QCheckBox* check(QWidget* parent, const char* name, const char* caption, const char* tip, OptionsLogic::Check box);
 
     OptionsLogic& logic_;
-    OptionsStore& store_;
     std::optional<OptionRecord> result_;
     bool syncing_ = false;
 
@@ -106,9 +105,5 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
 };
-
-// Opens the Options dialog modally over parent: loads the logic, shows the dialog, and gives the edited
-// options after OK (nothing after Cancel).
-std::optional<OptionRecord> ShowOptionsDialog(OptionsLogic& logic, OptionsStore& store, QWidget* parent);
 
 }  // namespace q7400

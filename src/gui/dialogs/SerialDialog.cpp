@@ -33,8 +33,8 @@ QString Utf8(const std::string& text) {
 
 }  // namespace
 
-SerialDialog::SerialDialog(SerialControl& control, std::string prefix, Warn warn, QWidget* parent)
-    : QDialog(parent), control_(control), prefix_(std::move(prefix)), warn_(std::move(warn)) {
+SerialDialog::SerialDialog(SerialControl& control, std::string prefix, Apply apply, Warn warn, QWidget* parent)
+    : QDialog(parent), control_(control), prefix_(std::move(prefix)), apply_(std::move(apply)), warn_(std::move(warn)) {
     setObjectName(QStringLiteral("ComOpt"));
     setWindowTitle(QStringLiteral("CommPort Properties"));
     setModal(true);
@@ -220,7 +220,7 @@ SerialForm SerialDialog::form() const {
 }
 
 void SerialDialog::okClicked() {
-    const SerialApplyResult result = ApplySerialSettings(form(), control_, prefix_);
+    const SerialApplyResult result = apply_(form());
     if (result.close) {
         accept();
         return;

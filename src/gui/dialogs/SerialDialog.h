@@ -1,5 +1,5 @@
-// ComOpt, the "CommPort Properties" dialog's widgets: the port list with its marks, the speed, the connection
-// preferences (data bits, parity, stop bits), the flow control, "&OK" (Enter) and "&Cancel". Under the port
+// The "CommPort Properties" dialog's widgets (object name ComOpt): the port list with its marks, the speed, the
+// connection preferences (data bits, parity, stop bits), the flow control, "&OK" (Enter) and "&Cancel". Under the port
 // list it shows the device the selected port leads to, and offers to point that port at any serial device
 // present (a link in the ports folder). The rules are SerialDialogLogic's; refusals are shown through the
 // given message function.
@@ -23,8 +23,11 @@ class SerialDialog : public QDialog {
 public:
     // Shows a warning box with the program's title.
     using Warn = std::function<void(const std::string& text)>;
+    // OK: the caller applies the edited form (and stores it once applied); the dialog closes when it says so,
+    // and otherwise shows its refusal and stays open.
+    using Apply = std::function<SerialApplyResult(const SerialForm& form)>;
 
-    SerialDialog(SerialControl& control, std::string prefix, Warn warn, QWidget* parent = nullptr);
+    SerialDialog(SerialControl& control, std::string prefix, Apply apply, Warn warn, QWidget* parent = nullptr);
 
     // The form as the controls show it now.
     SerialForm form() const;
@@ -51,6 +54,7 @@ private:
 
     SerialControl& control_;
     std::string prefix_;
+    Apply apply_;
     Warn warn_;
     SerialForm loaded_;
     QComboBox* port_ = nullptr;

@@ -59,7 +59,7 @@ void Led::mouseReleaseEvent(QMouseEvent* /*event*/) {
     emit clicked();
 }
 
-MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent), state_(state) {
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("Q7400"));
     setWindowTitle(QStringLiteral("Q7400"));
     if (QScreen* s = QGuiApplication::primaryScreen()) {
@@ -125,7 +125,7 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
         }
     });
 
-    term_ = new TermView(state_, canvas_);
+    term_ = new TermView(canvas_);
     term_->setGeometry(px(layout::kTerm));
 
     const int cw = scale_.toPixels(layout::kCharWidth);
@@ -141,7 +141,6 @@ MainWindow::MainWindow(MainState& state, QWidget* parent) : QMainWindow(parent),
     small.setPixelSize(qMax(9, scale_.toPixels(layout::kStatusBarHeight) - 6));
     statusBar_->setFont(small);
     statusBar_->setPanelVisible(Q("Print"), false);
-    panelTexts_[{2, "Print"}] = "P OFF";
     connect(statusBar_, &PanelBar::panelClicked, this, [this](const QString& key) {
         if (commands_ != nullptr) {
             commands_->panelClick(Bar::Main, key.toStdString());
@@ -165,24 +164,23 @@ QRect MainWindow::px(const TwipRect& r) const {
 
 void MainWindow::buildMenu() {
     actionsMenu_ = menuBar()->addMenu(Q("&Actions"));
-    auto add = [this](const char* text, const char* key) {
+    auto add = [this](const char* text, const char* key, Command command) {
         QAction* a = actionsMenu_->addAction(Q(text));
         a->setObjectName(QStringLiteral("mnu") + Q(key));
-        const std::string k = key;
-        connect(a, &QAction::triggered, this, [this, k] {
+        connect(a, &QAction::triggered, this, [this, command] {
             if (commands_ != nullptr) {
-                commands_->command(k);
+                commands_->command(command);
             }
         });
         return a;
     };
-    add("&Properties...", "Properties");
-    add("&Memories...", "Memories");
+    add("&Properties...", "Properties", Command::Properties);
+    add("&Memories...", "Memories", Command::Memories);
     actionsMenu_->addSeparator();
-    add("&Open Log File...", "CreateLogFile");
-    add("&Close Log File", "CloseLogFile")->setEnabled(false);
+    add("&Open Log File...", "CreateLogFile", Command::OpenLog);
+    add("&Close Log File", "CloseLogFile", Command::CloseLog)->setEnabled(false);
     actionsMenu_->addSeparator();
-    add("&Serial...", "Serial");
+    add("&Serial...", "Serial", Command::Serial);
     actionsMenu_->addSeparator();
     QAction* exit = actionsMenu_->addAction(Q("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
@@ -222,23 +220,24 @@ void MainWindow::buildToolBar(QWidget* canvas) {
         const char* key;
         const char* tip;
         QStyle::StandardPixmap icon;
+        Command command;
     };
     const Button buttons[] = {
-        {"Properties", "Properties...", QStyle::SP_FileDialogDetailedView},
-        {"Memories", "Memory settings...", QStyle::SP_DialogSaveButton},
-        {"CreateLogFile", "Create Log File...", QStyle::SP_FileIcon},
-        {"CloseLogFile", "Close Log File", QStyle::SP_DialogCloseButton},
-        {"Edit", "Edit current log file", QStyle::SP_FileDialogContentsView},
-        {"Synop", "Force synop decode", QStyle::SP_BrowserReload},
+        {"Properties", "Properties...", QStyle::SP_FileDialogDetailedView, Command::Properties},
+        {"Memories", "Memory settings...", QStyle::SP_DialogSaveButton, Command::Memories},
+        {"CreateLogFile", "Create Log File...", QStyle::SP_FileIcon, Command::OpenLog},
+        {"CloseLogFile", "Close Log File", QStyle::SP_DialogCloseButton, Command::CloseLog},
+        {"Edit", "Edit current log file", QStyle::SP_FileDialogContentsView, Command::EditLog},
+        {"Synop", "Force synop decode", QStyle::SP_BrowserReload, Command::Synop},
     };
     for (const Button& b : buttons) {
         QAction* a = toolBar_->addAction(style()->standardIcon(b.icon), Q(b.tip));
         a->setObjectName(Q(b.key));
         a->setToolTip(Q(b.tip));
-        const std::string key = b.key;
-        connect(a, &QAction::triggered, this, [this, key] {
+        const Command command = b.command;
+        connect(a, &QAction::triggered, this, [this, command] {
             if (commands_ != nullptr) {
-                commands_->command(key);
+                commands_->command(command);
             }
         });
     }
@@ -278,15 +277,6 @@ void MainWindow::buildDeviceBars(QWidget* canvas) {
     bar1_->setObjectName(QStringLiteral("Bar1"));
     bar0_->setGeometry(px(layout::kBar0));
     bar1_->setGeometry(px(layout::kBar1));
-    for (const char* k : {"DIV", "INP", "AGC", "REF", "FLT", "DEC", "UOS"}) {
-        panelTexts_[{0, k}] = "Unk";
-    }
-    panelTexts_[{0, "MKF"}] = "MK=_____";
-    for (const char* k : {"SPD", "SHT", "INV", "ATC", "ALP", "PRN"}) {
-        panelTexts_[{1, k}] = "Unk";
-    }
-    panelTexts_[{1, "MOD"}] = "Unknown";
-    panelTexts_[{1, "SPF"}] = "SP=____";
     for (PanelBar* b : {bar0_, bar1_}) {
         const Bar which = b == bar0_ ? Bar::Device0 : Bar::Device1;
         connect(b, &PanelBar::mouseDown, this, [this, which](int button) {
@@ -364,16 +354,7 @@ void MainWindow::setText(Bar which, std::string_view key, std::string_view text)
         }
         return;
     }
-    panelTexts_[{static_cast<int>(which), std::string(key)}] = std::string(text);
     bar(which)->setPanelText(latin1(key), shownPanelText(text));
-}
-
-std::string MainWindow::text(Bar which, std::string_view key) const {
-    if (which == Bar::Main && key == "Text") {
-        return textPanelText_;
-    }
-    const auto it = panelTexts_.find({static_cast<int>(which), std::string(key)});
-    return it == panelTexts_.end() ? std::string() : it->second;
 }
 
 void MainWindow::setBarEnabled(Bar which, bool enabled) {
@@ -640,9 +621,16 @@ void MainWindow::moveToTwips(int left, int top) {
     move(scale_.toPixels(left), scale_.toPixels(top));
 }
 
-void MainWindow::setPrintPanel(const std::string& text, bool visible) {
-    setText(Bar::Main, "Print", text);
+void MainWindow::setPrintPanelShown(bool visible) {
     statusBar_->setPanelVisible(Q("Print"), visible);
+}
+
+void MainWindow::setPrintText(const std::string& text) {
+    setText(Bar::Main, "Print", text);
+}
+
+void MainWindow::setPrintToolTip(const std::string& text) {
+    statusBar_->panel(Q("Print"))->setToolTip(latin1(text));
 }
 
 void MainWindow::setMemoryToolTip(int n, const std::string& text) {

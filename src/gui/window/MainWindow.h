@@ -16,15 +16,29 @@
 #include <string>
 #include <vector>
 
-#include "core/ports/Serial.h"
+#include "core/ports/LinkControls.h"
 #include "core/ports/LogUi.h"
+#include "core/ports/ModeList.h"
+#include "core/ports/Panels.h"
+#include "core/ports/Shell.h"
+#include "core/printer/Printer.h"
 #include "core/window/Geometry.h"
+#include "core/window/ViewInteractions.h"
 #include "gui/window/PanelBar.h"
 #include "gui/window/TermView.h"
-#include "core/window/ViewInteractions.h"
-#include "core/ports/Ui.h"
 
 namespace q7400 {
+
+// The commands of the menu and the toolbar.
+enum class Command {
+    Properties,  // "&Properties...", toolbar "Properties"
+    Memories,    // "&Memories...", toolbar "Memories"
+    OpenLog,     // "&Open Log File...", toolbar "CreateLogFile"
+    CloseLog,    // "&Close Log File", toolbar "CloseLogFile"
+    EditLog,     // toolbar "Edit"
+    Synop,       // toolbar "Synop"
+    Serial,      // "&Serial..."
+};
 
 // The user's commands, as the window reports them.
 class WindowCommands {
@@ -35,9 +49,7 @@ public:
     virtual void ledClicked(bool green) = 0;
     virtual void memoryClicked(int n) = 0;
     virtual void modeChosen(int data) = 0;
-    // Toolbar keys ("Properties", "Memories", "CreateLogFile", "CloseLogFile", "Edit", "Synop") and the menu
-    // entries that share them, plus "Serial" for "&Serial...".
-    virtual void command(const std::string& key) = 0;
+    virtual void command(Command command) = 0;
     virtual void forwardClipboard() = 0;
     // The window is closing (close box, "E&xit", start-up's own end): shut-down runs; it cannot be refused.
     virtual void closing() = 0;
@@ -67,17 +79,17 @@ class MainWindow : public QMainWindow,
                    public LinkControls,
                    public LogControls,
                    public FileChooser,
-                   public ViewSurface {
+                   public ViewSurface,
+                   public PrintPanel {
     Q_OBJECT
 public:
-    explicit MainWindow(MainState& state, QWidget* parent = nullptr);
+    explicit MainWindow(QWidget* parent = nullptr);
 
     void setCommands(WindowCommands* commands) { commands_ = commands; }
     void setInteractions(ViewInteractions* interactions) { term_->setInteractions(interactions); }
 
     // StatusPanels
     void setText(Bar bar, std::string_view key, std::string_view text) override;
-    std::string text(Bar bar, std::string_view key) const override;
     void setBarEnabled(Bar bar, bool enabled) override;
     void setBarVisible(Bar bar, bool visible) override;
     int textPanelWidth() const override;
@@ -124,7 +136,12 @@ public:
     // The usable area of every screen, in twips.
     std::vector<TwipRect> screensTwips() const;
     void moveToTwips(int left, int top);
-    void setPrintPanel(const std::string& text, bool visible);
+    // The Print panel is shown while a printer is chosen.
+    void setPrintPanelShown(bool visible);
+
+    // PrintPanel
+    void setPrintText(const std::string& text) override;
+    void setPrintToolTip(const std::string& text) override;
     void setToolbarButtonEnabled(const QString& key, bool enabled);
     void setMemoryToolTip(int n, const std::string& text);
 
@@ -163,7 +180,6 @@ private:
     static std::string toLatin1(const QString& text);
     static QString shownPanelText(std::string_view text);
 
-    MainState& state_;
     WindowCommands* commands_ = nullptr;
     TwipScale scale_;
     QWidget* canvas_ = nullptr;
@@ -180,7 +196,6 @@ private:
     Led* ledOk_ = nullptr;
     Led* ledKo_ = nullptr;
     bool greenInFront_ = false;
-    std::map<std::pair<int, std::string>, std::string> panelTexts_;
     // The "Text" panel changes with every received chunk; it is redrawn at most ten times a second.
     QTimer textPanelTimer_;
     std::string textPanelText_;

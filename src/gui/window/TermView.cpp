@@ -124,7 +124,7 @@ int ShiftStateOf(Qt::KeyboardModifiers modifiers) {
     return s;
 }
 
-TermView::TermView(MainState& state, QWidget* parent) : QPlainTextEdit(parent), state_(state) {
+TermView::TermView(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("txtTerm"));
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -196,9 +196,10 @@ void TermView::flush() {
     scrollBar_->hold();
     if (clearPending_) {
         clearPending_ = false;
-        state_.TrimmingView = true;
+        // The selection changes the emptying raises are not the user's: they are not passed on.
+        trimming_ = true;
         QPlainTextEdit::clear();
-        state_.TrimmingView = false;
+        trimming_ = false;
     }
     QTextCursor c(document());
     // Moved inside the edit block, the cursor leaves its x place unset: finding it would lay out the last line.
@@ -240,7 +241,7 @@ void TermView::onSelectionChanged() {
     // Moving the caret undoes a selection, and the editor reports that change from inside the move, before it
     // has noted the new selection: passed on, it would ask for the caret at the end again, which reports the
     // same change again, without end. The change a caret move makes is our own and has nothing to copy.
-    if (interactions_ != nullptr && !movingCaret_) {
+    if (interactions_ != nullptr && !movingCaret_ && !trimming_) {
         interactions_->selectionChanged();
     }
 }

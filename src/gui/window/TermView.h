@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include "core/ports/View.h"
 #include "core/window/ViewInteractions.h"
-#include "core/ports/Ui.h"
 
 namespace q7400 {
 
@@ -20,7 +20,7 @@ class TermScrollBar;
 class TermView : public QPlainTextEdit, public TerminalView {
     Q_OBJECT
 public:
-    TermView(MainState& state, QWidget* parent = nullptr);
+    explicit TermView(QWidget* parent = nullptr);
 
     void setInteractions(ViewInteractions* interactions) { interactions_ = interactions; }
     // The display's pause: while paused, written text does not pull the view to its end.
@@ -58,7 +58,6 @@ private:
     const QTextCharFormat& formatOf(quint32 key);
     void onSelectionChanged();
 
-    MainState& state_;
     ViewInteractions* interactions_ = nullptr;
     const DisplayPause* pause_ = nullptr;
     std::string pendingText_;  // what waits to be written, Latin-1, in one buffer
@@ -72,6 +71,7 @@ private:
     bool flushDue_ = false;               // flushTimer_ runs: set when it starts, cleared by flush()
     TermScrollBar* scrollBar_ = nullptr;  // owned by the view
     bool movingCaret_ = false;            // inside moveCaretToEnd
+    bool trimming_ = false;               // the view is being emptied (past its limit)
 };
 
 // Key code and shift state of a Qt key event in the terms of ViewInteractions: letters as their upper-case

@@ -1,6 +1,6 @@
 // The Options dialog's rules without widgets: loading from a record, the three-state cycles, the keyword
-// frame, KeywordFilt's refusals, SaveKeywords' compaction, the printer choice, and OK's writes in order
-// (recorded, and through the real settings store into its file).
+// frame, KeywordFilt's refusals, SaveKeywords' compaction, the printer choice, and the record OK gives, which
+// the next opening loads again through the real settings store.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,9 +10,7 @@
 
 #include "core/dialogs/OptionsLogic.h"
 #include "core/settings/Options.h"
-#include "core/settings/Registry.h"
 #include "support/TempStore.h"
-#include "support/Files.h"
 
 namespace q7400 {
 namespace {
@@ -40,21 +38,10 @@ public:
     }
 };
 
-class RecordingStore final : public OptionsStore {
-public:
-    std::vector<std::string> writes;
-    void writeNumber(const std::string& name, std::int32_t value) override {
-        writes.push_back(name + "=" + std::to_string(value));
-    }
-    void writeText(const std::string& name, const std::string& value) override {
-        writes.push_back(name + "=\"" + value + "\"");
-    }
-};
-
 class OptionsLogicTest : public ::testing::Test {
 protected:
     OptionsLogic& load() {
-        logic = std::make_unique<OptionsLogic>(options, keywords, "Q7400 V7", host);
+        logic = std::make_unique<OptionsLogic>(options, "Q7400 V7", host);
         logic->Load();
         return *logic;
     }
@@ -70,9 +57,7 @@ protected:
     }
 
     OptionRecord options;
-    KeywordSlots keywords{};
     RecordingHost host;
-    RecordingStore store;
     std::unique_ptr<OptionsLogic> logic;
 };
 
@@ -86,8 +71,8 @@ TEST_F(OptionsLogicTest, LoadFillsTheControlsFromTheRecord) {
     options.ConvertEOL = true;
     options.PromVers = 2;
     options.LookWords = false;
-    keywords[0] = {"wind", 2};
-    keywords[1] = {"GALE", 1};
+    options.Keywords[0] = {"wind", 2};
+    options.Keywords[1] = {"GALE", 1};
     load();
     EXPECT_EQ(c().Timestamp, (std::array<int, 2>{1, 0}));
     EXPECT_EQ(c().AutoSynop, 1);
@@ -120,8 +105,8 @@ TEST_F(OptionsLogicTest, StoredValuesOutsideTheControlsAreKeptOrShownAsTheyBehav
     options.PrinterId = 7;
     options.PromVers = 9;
     options.MesgBlocs = {5, -1};
-    keywords[0] = {"WIND", 4};
-    keywords[1] = {"GALE", -2};
+    options.Keywords[0] = {"WIND", 4};
+    options.Keywords[1] = {"GALE", -2};
     load();
     EXPECT_EQ(c().WaitTimV, (std::vector<std::int32_t>{1, 5, 10, 15, 20, 25, 30, 45, 60, 120}));
     EXPECT_EQ(c().WaitTimV[c().WaitIndex], 15);
@@ -131,16 +116,14 @@ TEST_F(OptionsLogicTest, StoredValuesOutsideTheControlsAreKeptOrShownAsTheyBehav
     EXPECT_EQ(c().Mods[0], 1);
     EXPECT_EQ(c().Mods[1], 1);
     EXPECT_TRUE(host.events.empty());  // no printer choice ran for an unknown port
-    const OptionRecord edited = logic->Ok(store);
+    const OptionRecord edited = logic->Ok();
     EXPECT_EQ(edited.WaitTime, 15);
     EXPECT_EQ(edited.PrinterId, 7);
     EXPECT_EQ(edited.PromVers, 9);
-    EXPECT_NE(std::find(store.writes.begin(), store.writes.end(), "WaitTime=15"), store.writes.end());
-    EXPECT_NE(std::find(store.writes.begin(), store.writes.end(), "PrinterId=7"), store.writes.end());
 }
 
 TEST_F(OptionsLogicTest, ThreeStateBoxesCycleOnlyOnceLoaded) {
-    logic = std::make_unique<OptionsLogic>(options, keywords, "Q7400", host);
+    logic = std::make_unique<OptionsLogic>(options, "Q7400", host);
     logic->ClickTriState(OptionsLogic::TriState::Mods, 0);
     logic->ClickTriState(OptionsLogic::TriState::MesgBlocs0);
     EXPECT_EQ(c().Mods[0], 0);
@@ -183,8 +166,6 @@ TEST_F(OptionsLogicTest, KeywordsFrameTogglesLookWordsAtOnceAndCancelKeepsIt) {
     logic->ClickKeywordsFrame();
     logic->ClickKeywordsFrame();
     EXPECT_EQ(host.events, (std::vector<std::string>{"printer 0", "LookWords off", "LookWords on", "LookWords off"}));
-    // Cancel is the dialog closing without Ok: nothing was written.
-    EXPECT_TRUE(store.writes.empty());
 }
 
 TEST_F(OptionsLogicTest, KeywordFiltRefusesLeadingPartsOfTheMessageMarkers) {
@@ -203,7 +184,7 @@ TEST_F(OptionsLogicTest, KeywordFiltRefusesLeadingPartsOfTheMessageMarkers) {
             logic->EditKeyword(4, k.typed);
             if (viaOk) {
                 // OK pressed while the box still has the focus.
-                logic->Ok(store);
+                logic->Ok();
             } else {
                 logic->KeywordFocusLost(4);
             }
@@ -236,7 +217,7 @@ TEST_F(OptionsLogicTest, EachRefusedBoxHasItsOwnMessageAndItsModeReset) {
 }
 
 TEST_F(OptionsLogicTest, LeavingAKeywordBoxPutsTheEntriesInUseAtOnce) {
-    keywords[0] = {"GALE", 0};
+    options.Keywords[0] = {"GALE", 0};
     load();
     logic->EditKeyword(2, "storm");
     logic->ClickTriState(OptionsLogic::TriState::Mods, 2);
@@ -245,12 +226,12 @@ TEST_F(OptionsLogicTest, LeavingAKeywordBoxPutsTheEntriesInUseAtOnce) {
     EXPECT_EQ(host.keywords[0], (KeywordSlot{"GALE", 0}));
     EXPECT_EQ(host.keywords[1], (KeywordSlot{"STORM", 1}));
     EXPECT_EQ(host.keywords[2], KeywordSlot{});
-    EXPECT_TRUE(store.writes.empty());
 }
 
-TEST_F(OptionsLogicTest, OkWritesEveryValueInOrderThenTheCompactedKeywords) {
+TEST_F(OptionsLogicTest, OkGivesTheControlsAsTheRecordWithTheCompactedKeywords) {
     options.PrinterId = 2;
     options.PromVers = 1;
+    options.LookWords = false;
     load();
     using Check = OptionsLogic::Check;
     logic->SetCheck(Check::Timestamp0, true);
@@ -260,70 +241,48 @@ TEST_F(OptionsLogicTest, OkWritesEveryValueInOrderThenTheCompactedKeywords) {
     logic->ClickTriState(OptionsLogic::TriState::MesgBlocs0);
     logic->SetApplNames("Notepad");
     logic->SetCheck(Check::WaitTimO, false);
-    logic->ChooseWaitEntry(6);  // 45, not stored while the box is clear
+    logic->ChooseWaitEntry(6);  // 45, not taken while the box is clear
     logic->EditKeyword(0, "wind");
     logic->ClickTriState(OptionsLogic::TriState::Mods, 0);
     logic->EditKeyword(2, "GALE");
     logic->ClickTriState(OptionsLogic::TriState::Mods, 2);
     logic->ClickTriState(OptionsLogic::TriState::Mods, 2);
-    const OptionRecord edited = logic->Ok(store);
+    logic->ClickKeywordsFrame();
+    const OptionRecord edited = logic->Ok();
 
-    std::vector<std::string> expected{"SMesgBlocs=2", "STimeStamp=1", "FMesgBlocs=0", "FTimeStamp=0",
-                                      "AutoLogst=1",  "MesgBeeps=0",  "BellBeeps=0",  "ApplNames=\"Notepad\"",
-                                      "AutoSynop=0",  "ConvertEOL=0", "WaitTime=0",   "AutoCwLin=1",
-                                      "PrinterId=2",  "PromVers=1"};
-    for (int k = 0; k < 10; ++k) {
-        expected.push_back("Keyword" + std::to_string(k) + "=\"\"");
-        expected.push_back("Keymode" + std::to_string(k) + "=0");
-    }
-    for (const char* w : {"Keyword0=\"WIND\"", "Keymode0=1", "Keyword1=\"GALE\"", "Keymode1=2"}) {
-        expected.push_back(w);
-    }
-    EXPECT_EQ(store.writes, expected);
-    EXPECT_TRUE(edited.TimeStamp[0]);
-    EXPECT_EQ(edited.WaitTime, 0);
-    EXPECT_EQ(edited.MesgBlocs[0], 2);
-    EXPECT_EQ(edited.ApplNames, "Notepad");
+    OptionRecord expected = options;
+    expected.TimeStamp = {true, false};
+    expected.AutoLogst = true;
+    expected.AutoCwLin = true;
+    expected.MesgBlocs = {2, 0};
+    expected.ApplNames = "Notepad";
+    expected.WaitTime = 0;
+    expected.LookWords = true;
+    expected.Keywords = {};
+    expected.Keywords[0] = {"WIND", 1};
+    expected.Keywords[1] = {"GALE", 2};
+    EXPECT_EQ(edited, expected);
     EXPECT_EQ(host.keywords[1], (KeywordSlot{"GALE", 2}));
 
-    store.writes.clear();
     load();
     logic->ChooseWaitEntry(6);
-    logic->Ok(store);
-    EXPECT_EQ(store.writes[10], "WaitTime=45");
+    EXPECT_EQ(logic->Ok().WaitTime, 45);
 }
 
 TEST_F(OptionsLogicTest, OkThroughTheSettingsStoreAndTheNextOpening) {
     test::TempStore temp;
+    const SettingsStore store(temp.dir() / "settings");
     load();
     logic->EditKeyword(0, "WIND");
     logic->EditKeyword(2, "GALE");
     logic->ClickTriState(OptionsLogic::TriState::Mods, 2);
     logic->SetCheck(OptionsLogic::Check::Timestamp1, true);
-    RegistryOptionsStore real;
-    logic->Ok(real);
-
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "FTimeStamp", std::int32_t{-5}), 1);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Keyword0", ""), "WIND");
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Keyword1", ""), "GALE");
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Keymode1", std::int32_t{-5}), 1);
-    // The pairs after the list are stored empty (an empty string reads back as missing).
-    const std::string file = test::ReadFile(temp.storeFile());
-    for (const char* line : {"\"Keyword2\"=\"\"", "\"Keymode2\"=dword:00000000", "\"Keyword9\"=\"\""}) {
-        EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
-    }
+    SaveOptions(logic->Ok(), store);
 
     // The next opening, from what the store holds.
-    OptionRecord reloaded;
-    LoadOptions(reloaded);
-    EXPECT_TRUE(reloaded.TimeStamp[1]);
-    KeywordSlots stored{};
-    for (int k = 0; k < 10; ++k) {
-        stored[static_cast<std::size_t>(k)] = {ReadRegValue(kAppKey, "", KeywordValueName(k), ""),
-                                               ReadRegValue(kAppKey, "", KeymodeValueName(k), std::int32_t{0})};
-    }
-    OptionsLogic next(reloaded, stored, "Q7400", host);
+    OptionsLogic next(LoadOptions(store), "Q7400", host);
     next.Load();
+    EXPECT_EQ(next.controls().Timestamp[1], 1);
     EXPECT_EQ(next.controls().Keys[0], "WIND");
     EXPECT_EQ(next.controls().Keys[1], "GALE");
     EXPECT_EQ(next.controls().Mods[1], 1);
@@ -344,8 +303,7 @@ TEST_F(OptionsLogicTest, PrinterChoiceChecksThePortAndShowsWhatOkStores) {
     logic->ChooseDevice(2);
     EXPECT_EQ(host.events.size(), 3u);
     EXPECT_EQ(c().Device, 0);  // fell back to None, as shown
-    EXPECT_EQ(logic->Ok(store).PrinterId, 0);
-    EXPECT_NE(std::find(store.writes.begin(), store.writes.end(), "PrinterId=0"), store.writes.end());
+    EXPECT_EQ(logic->Ok().PrinterId, 0);
 
     host.events.clear();
     logic->ChooseDevice(0);

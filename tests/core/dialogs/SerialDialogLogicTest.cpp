@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "core/dialogs/SerialDialogLogic.h"
-#include "core/ports/Serial.h"
 #include "core/link/PortDevices.h"
-#include "core/model/Common.h"
-#include "core/settings/Registry.h"
+#include "core/ports/Serial.h"
 #include "support/TempStore.h"
 
 namespace q7400 {
@@ -145,9 +143,11 @@ TEST(SerialDialog, OkWithoutChangesStoresWhatTheControlReports) {
     const SerialApplyResult r = ApplySerialSettings(form, c, "COM");
     EXPECT_TRUE(r.close);
     EXPECT_EQ(c.calls, (std::vector<std::string>{"settings 1200,O,7,2", "flow 3"}));  // the port stays open
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Settings", std::string()), "1200,o,7,2");
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "CommPort", std::int32_t{0}), 1);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Handshaking", std::int32_t{0}), 3);
+    const SettingsStore settings(store.dir() / "settings");
+    StoreSerialSettings(c, settings);
+    EXPECT_EQ(settings.text(Key::Settings), "1200,o,7,2");
+    EXPECT_EQ(settings.number(Key::CommPort), 1);
+    EXPECT_EQ(settings.number(Key::Handshaking), 3);
 }
 
 TEST(SerialDialog, PortChangeReopensTheLinkOnTheNewPort) {
@@ -160,10 +160,10 @@ TEST(SerialDialog, PortChangeReopensTheLinkOnTheNewPort) {
     EXPECT_TRUE(ApplySerialSettings(form, c, "COM").close);
     EXPECT_EQ(c.calls, (std::vector<std::string>{"close", "port 2", "open", "settings 4800,N,8,1", "flow 0"}));
     EXPECT_TRUE(c.opened);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "CommPort", std::int32_t{0}), 2);
+    EXPECT_EQ(c.number, 2);
 }
 
-TEST(SerialDialog, RefusalsKeepTheDialogOpenAndStoreNothing) {
+TEST(SerialDialog, RefusalsKeepTheDialogOpenAndTheControlAsItWas) {
     struct Case {
         const char* what;
         int choose;        // list entry chosen
@@ -202,7 +202,6 @@ TEST(SerialDialog, RefusalsKeepTheDialogOpenAndStoreNothing) {
         EXPECT_EQ(c.calls, k.calls) << k.what;
         EXPECT_EQ(c.number, 1) << k.what << ": the port number is set back";
         EXPECT_EQ(c.opened, k.openAfter) << k.what;
-        EXPECT_FALSE(std::filesystem::exists(store.storeFile())) << k.what << ": nothing stored";
     }
 }
 

@@ -1,12 +1,12 @@
 // The choice of the target window over a fake desktop (order, case, own window, windows that cannot take a
 // paste, the option's Latin-1 against UTF-8 captions) and ForwardToTarget's outcomes: one paste to the first
-// match, the boxes, TargetFound, and the paste that went nowhere.
+// match, the boxes, whether the target was found, and the paste that went nowhere.
 #include <gtest/gtest.h>
 
 #include <map>
 
 #include "core/forward/TextForwarding.h"
-#include "core/receive/Fakes.h"
+#include "support/Doubles.h"
 
 namespace q7400 {
 namespace {
@@ -90,25 +90,24 @@ protected:
         }
         return t;
     }
-    void forward() { TextForwarding(options, state, windows, shell).ForwardToTarget(); }
+    // Forwards once; the answer says whether the target was found.
+    bool forward() { return TextForwarding(options, windows, shell).ForwardToTarget(); }
 
     OptionRecord options;
-    MainState state;
     FakeWindows windows;
     test::FakeShell shell;
 };
 
 TEST_F(ForwardTest, OnlyTheTopmostMatchReceivesThePaste) {
-    forward();
+    EXPECT_TRUE(forward());
     EXPECT_EQ(windows.pasted, (std::vector<std::uint64_t>{2}));
-    EXPECT_TRUE(state.TargetFound);
     EXPECT_TRUE(boxTexts().empty());
 }
 
 TEST_F(ForwardTest, EmptyNameDoesNothing) {
     options.ApplNames.clear();
     windows.x11 = false;
-    forward();
+    EXPECT_FALSE(forward());
     EXPECT_EQ(windows.walks, 0);
     EXPECT_TRUE(windows.pasted.empty());
     EXPECT_TRUE(boxTexts().empty());
@@ -116,55 +115,47 @@ TEST_F(ForwardTest, EmptyNameDoesNothing) {
 
 TEST_F(ForwardTest, NoMatchNamesTheApplicationInTheBox) {
     options.ApplNames = "notepad";
-    state.TargetFound = true;  // left from an earlier forwarding
-    forward();
+    EXPECT_FALSE(forward());
     EXPECT_TRUE(windows.pasted.empty());
-    EXPECT_FALSE(state.TargetFound);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Application \"notepad\" not found"}));
 }
 
 TEST_F(ForwardTest, EmptyDesktopAfterASuccessStillSaysNotFound) {
-    forward();
-    ASSERT_TRUE(state.TargetFound);
+    ASSERT_TRUE(forward());
     windows.desktop.clear();
-    forward();
-    EXPECT_FALSE(state.TargetFound);
+    EXPECT_FALSE(forward());
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Application \"Notepad\" not found"}));
 }
 
 TEST_F(ForwardTest, TheTerminalFindsItselfAndSendsNothing) {
     options.ApplNames = "Q7400";
-    forward();
+    EXPECT_TRUE(forward());
     EXPECT_TRUE(windows.pasted.empty());
-    EXPECT_TRUE(state.TargetFound);
     EXPECT_TRUE(boxTexts().empty());
 }
 
 TEST_F(ForwardTest, AVanishedTargetPassesToTheNextMatch) {
     windows.results[2] = PasteResult::Vanished;
-    forward();
+    EXPECT_TRUE(forward());
     EXPECT_EQ(windows.pasted, (std::vector<std::uint64_t>{2, 3}));
-    EXPECT_TRUE(state.TargetFound);
     EXPECT_TRUE(boxTexts().empty());
 
     windows.results[3] = PasteResult::Vanished;
-    forward();
-    EXPECT_FALSE(state.TargetFound) << "a paste that went nowhere is not a find";
+    EXPECT_FALSE(forward()) << "a paste that went nowhere is not a find";
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Application \"Notepad\" not found"}));
 }
 
 TEST_F(ForwardTest, ATargetThatNeverTakesTheFocusIsReported) {
     windows.results[2] = PasteResult::NoFocus;
-    forward();
+    EXPECT_FALSE(forward());
     EXPECT_EQ(windows.pasted, (std::vector<std::uint64_t>{2})) << "no second window is tried";
-    EXPECT_FALSE(state.TargetFound);
     EXPECT_EQ(boxTexts(),
               (std::vector<std::string>{"Application \"Notepad\" did not take the input focus: nothing was pasted"}));
 }
 
 TEST_F(ForwardTest, WithoutX11OneBoxSaysSo) {
     windows.x11 = false;
-    forward();
+    EXPECT_FALSE(forward());
     EXPECT_EQ(windows.walks, 0);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Forwarding to another application needs an X11 session"}));
 }

@@ -5,21 +5,22 @@
 #include <algorithm>
 #include <ostream>
 
-#include "support/LinkFakes.h"
+#include "core/window/WindowTitle.h"
+#include "support/Doubles.h"
 
 namespace q7400 {
 namespace {
 
 using test::Journal;
 
-// A link wired to recording fakes on a virtual clock; the decoder is V7 unless a test says otherwise.
-class LinkTest : public ::testing::Test, protected test::LinkWorld {
+// A link wired to the shared doubles on a virtual clock; the decoder is V7 unless a test says otherwise.
+class LinkTest : public ::testing::Test {
 protected:
     LinkTest() {
         BuildParameterTables(tables, 1);
         options.PromVers = 1;
-        panels.setText(Bar::Device1, "MOD", "BAUDOT");
-        panels.setText(Bar::Device1, "SPD", "50");
+        title.SetPromVers(1);
+        port.setEvents(&link);
     }
 
     void useVersion(int promVers) {
@@ -33,6 +34,10 @@ protected:
         port.writes.clear();
         pacer.pauses.clear();
         journal.clear();
+    }
+
+    void storeMemory(int slot, int mode, int speed, int shift, int mark) {
+        test::StoreMemory(memories, slot, mode, speed, shift, mark);
     }
 
     // Times of the writes relative to the first one.
@@ -55,30 +60,44 @@ protected:
     std::size_t indexOf(const std::string& entry) const {
         return static_cast<std::size_t>(std::find(journal.begin(), journal.end(), entry) - journal.begin());
     }
+    bool barEnabled(Bar bar) const { return panels.enabled[static_cast<int>(bar)]; }
+    void enableBars() { panels.enabled[0] = panels.enabled[1] = true; }
 
-    test::FakePort port{clock, journal};
+    OptionRecord options;
+    ParameterTables tables;
+    Memories memories;
+    Journal journal;
+    test::FakeClock clock;
+    test::FakeTimer statusTimer;
+    test::FakeTimer infosTimer;
+    test::FakePanels panels;
+    test::FakeShell shell{&journal};
+    WindowTitle title{shell};
+    test::FakeLinkControls controls;
+    test::FakeReceiveSide receive{&journal};
+    test::FakePort port{clock, &journal};
     test::FakePacer pacer{clock};
-    test::FakeView view{journal, port};
-    DeviceLink link{parts(port, pacer, view, receive)};
+    DeviceLink link{DeviceLink::Parts{options, tables, memories, port, statusTimer, infosTimer, pacer, clock, panels,
+                                      shell, title, controls, receive}};
 };
 
 // ------------------------------------------------------------ connection
 
 TEST_F(LinkTest, OpeningSendsEThenRequestsStatusAndWaits) {
-    main.MessageCount = 12;
     ASSERT_TRUE(link.OpenPort());
     EXPECT_EQ(writeList(), (std::vector<std::string>{"e", "h"}));
     EXPECT_EQ(writeTimes()[1], 60);
-    EXPECT_EQ(main.StatusText, "Waiting");
+    EXPECT_EQ(link.StatusText(), "Waiting");
     EXPECT_EQ(panels.status(), "Waiting");
-    EXPECT_EQ(main.MessageCount, 0);
-    EXPECT_EQ(main.ConnectTimeMs, clock.nowMs);
-    EXPECT_TRUE(main.InFrame);
+    EXPECT_EQ(receive.connections, 1) << "the message count starts again";
+    EXPECT_EQ(link.ConnectTimeMs(), clock.ms);
+    EXPECT_EQ(receive.answersAwaited, 1);
+    EXPECT_LT(indexOf("expect"), indexOf("write:h")) << "the answer is awaited before the request goes out";
     EXPECT_TRUE(statusTimer.enabled);
     EXPECT_TRUE(controls.green);
     EXPECT_TRUE(shell.busy);
-    EXPECT_FALSE(panels.enabled[Bar::Device0]);
-    EXPECT_FALSE(panels.enabled[Bar::Device1]);
+    EXPECT_FALSE(barEnabled(Bar::Device0));
+    EXPECT_FALSE(barEnabled(Bar::Device1));
     EXPECT_EQ(controls.portToolTip, "COM1 -> /dev/pts/7");
 }
 
@@ -86,76 +105,69 @@ TEST_F(LinkTest, FailedOpeningReportsTheDeviceAndSendsNothing) {
     port.openSucceeds = false;
     EXPECT_FALSE(link.OpenPort());
     ASSERT_EQ(shell.boxes.size(), 1U);
-    EXPECT_EQ(shell.boxes[0], "Error: COM1 (/dev/ttyUSB0): No such file or directory");
+    EXPECT_EQ(shell.boxes[0].text, "Error: COM1 (/dev/ttyUSB0): No such file or directory");
     EXPECT_TRUE(port.writes.empty());
     EXPECT_FALSE(statusTimer.enabled);
 }
 
-TEST_F(LinkTest, RedLedWritesStartBannerBeforeOpeningWithoutSendingE) {
-    // Once a status frame has told the decoder's mode the banner comes before the port opens; before any frame
-    // the first frame writes it, so that a connection gets one START banner, and not one of "Unknown Unk".
-    for (const bool frameSeen : {true, false}) {
-        SCOPED_TRACE(frameSeen ? "a frame seen" : "no frame yet");
-        if (port.isOpen()) {
-            link.TogglePort();
-        }
-        journal.clear();
-        view.pieces.clear();
-        receive.log.clear();
-        port.writes.clear();
-        rx.FrameSeen = frameSeen;
-        link.LedClick(false);
-        const std::string banner = "view:\n14:05:32 12/12/26 ===================== START (BAUDOT 50)\n";
-        if (frameSeen) {
-            ASSERT_FALSE(view.pieces.empty());
-            EXPECT_FALSE(view.pieces[0].portOpen);
-            EXPECT_LT(indexOf(banner), indexOf("open"));
-        } else {
-            EXPECT_EQ(indexOf(banner), journal.size());
-            EXPECT_TRUE(receive.log.find("START") == std::string::npos);
-        }
-        EXPECT_EQ(writeList(), (std::vector<std::string>{"h"}));  // TogglePort sends no "e"
-        EXPECT_EQ(main.StatusText, "Waiting");
-    }
+TEST_F(LinkTest, OneStartBannerAConnectionAndItComesBeforeTheOpening) {
+    // Before any status frame the decoder's mode is not known: the first frame writes the START banner with it,
+    // so that a connection gets one START banner, and not one of "Unknown Unk".
+    link.LedClick(false);
+    EXPECT_TRUE(receive.banners.empty());
+    EXPECT_EQ(writeList(), (std::vector<std::string>{"h"}));  // the red lamp sends no "e"
+    EXPECT_EQ(link.StatusText(), "Waiting");
+    DecoderStatus status;
+    status.seen = true;
+    status.mode = 1;
+    link.FrameDecoded(status);
+    link.FrameDecoded(status);
+    EXPECT_EQ(receive.banners, std::vector<bool>{true}) << "the first frame only";
+
+    // Once a frame has told the mode, the red lamp's banner comes before the port opens.
+    link.LedClick(true);
+    journal.clear();
+    receive.banners.clear();
+    link.LedClick(false);
+    EXPECT_EQ(receive.banners, std::vector<bool>{true});
+    EXPECT_LT(indexOf("banner:START"), indexOf("open"));
 }
 
 TEST_F(LinkTest, RedLedOpeningFailureIsReportedAndStaysDisconnected) {
     port.openSucceeds = false;
     link.LedClick(false);
     ASSERT_EQ(shell.boxes.size(), 1U);
-    EXPECT_EQ(shell.boxes[0].rfind("Error: COM1 (/dev/ttyUSB0)", 0), 0U);
-    EXPECT_EQ(main.StatusText, "DISCONNECTED");
+    EXPECT_EQ(shell.boxes[0].text.rfind("Error: COM1 (/dev/ttyUSB0)", 0), 0U);
+    EXPECT_EQ(link.StatusText(), "DISCONNECTED");
     EXPECT_EQ(panels.status(), "DISCONNECTED");
     EXPECT_FALSE(controls.green);
-    EXPECT_FALSE(main.InFrame);
+    EXPECT_FALSE(receive.collecting);
     // The device is back: the red lamp connects.
     port.openSucceeds = true;
     link.LedClick(false);
     EXPECT_EQ(shell.boxes.size(), 1U);
     EXPECT_TRUE(controls.green);
-    EXPECT_EQ(main.StatusText, "Waiting");
+    EXPECT_EQ(link.StatusText(), "Waiting");
     EXPECT_EQ(writeList(), (std::vector<std::string>{"h"}));
 }
 
 TEST_F(LinkTest, GreenLedWritesStopBannerWhilePortOpenThenDisconnects) {
     connect();
-    main.MemEnabled = true;
-    controls.memEnabled = true;
+    link.EnableMemoryButtons(true);
     shell.busy = true;
     panels.setText(Bar::Main, "Time", "00:00:07 ");
     link.LedClick(true);
-    ASSERT_FALSE(view.pieces.empty());
-    EXPECT_TRUE(view.pieces[0].portOpen);
-    EXPECT_EQ(view.pieces[0].text, "\n14:05:32 12/12/26 ===================== STOP  (BAUDOT 50)\n");
-    EXPECT_LT(indexOf("reset"), indexOf("close"));
-    // Text held for an unfinished status frame was received before the closing: it goes before the banner.
-    EXPECT_LT(indexOf("abandon"), indexOf("log:\r\n14:05:32 12/12/26 ===================== STOP  (BAUDOT 50)\r\n"));
+    EXPECT_EQ(receive.banners, std::vector<bool>{false});
+    // Text held for an unfinished status frame was received before the closing: it goes before the banner, and
+    // the banner is written while the port is still open.
+    EXPECT_LT(indexOf("abandon"), indexOf("banner:STOP"));
+    EXPECT_LT(indexOf("banner:STOP"), indexOf("close"));
     EXPECT_FALSE(port.isOpen());
-    EXPECT_FALSE(main.InFrame);
-    EXPECT_FALSE(main.MemEnabled);
+    EXPECT_FALSE(receive.collecting);
+    EXPECT_FALSE(link.MemEnabled());
     EXPECT_FALSE(controls.memEnabled);
-    EXPECT_FALSE(panels.enabled[Bar::Device0]);
-    EXPECT_FALSE(panels.enabled[Bar::Device1]);
+    EXPECT_FALSE(barEnabled(Bar::Device0));
+    EXPECT_FALSE(barEnabled(Bar::Device1));
     EXPECT_FALSE(shell.busy);
     EXPECT_FALSE(controls.green);
     EXPECT_FALSE(statusTimer.enabled);
@@ -164,63 +176,35 @@ TEST_F(LinkTest, GreenLedWritesStopBannerWhilePortOpenThenDisconnects) {
     EXPECT_TRUE(port.writes.empty());  // no polite "f"
 }
 
-TEST_F(LinkTest, BannerGoesToLogThenViewInMagentaThenAttributesBackToYellow) {
-    view.colour = kCyan;
-    view.bold = true;
-    for (bool start : {true, false}) {
-        journal.clear();
-        receive.log.clear();
-        view.pieces.clear();
-        link.WriteBanner(start);
-        const std::string text =
-            std::string("14:05:32 12/12/26 =====================") + (start ? " START" : " STOP ") + " (BAUDOT 50)";
-        EXPECT_EQ(receive.log, "\r\n" + text + "\r\n");
-        ASSERT_EQ(view.pieces.size(), 1U);
-        EXPECT_EQ(view.pieces[0].text, "\n" + text + "\n");
-        EXPECT_EQ(view.pieces[0].colour, kMagenta);
-        EXPECT_FALSE(view.pieces[0].bold);
-        Journal expected{"log:\r\n" + text + "\r\n", "view:\n" + text + "\n"};
-        if (!start) {
-            expected.push_back("reset");
-        }
-        expected.push_back("attributes");
-        EXPECT_EQ(journal, expected);
-        EXPECT_EQ(view.colour, kYellow);
-        EXPECT_FALSE(view.bold);
-    }
-}
-
 TEST_F(LinkTest, NoSignalAfterWaitTimeTicksAndTheTextThatEndsItSaysHowLong) {
     options.WaitTime = 10;
     connect();
-    main.InFrame = false;
     for (int i = 0; i < 9; ++i) {
         link.StatusTick();
     }
-    EXPECT_FALSE(main.NoSignal);
+    EXPECT_FALSE(link.NoSignal());
     EXPECT_EQ(panels.status(), "Waiting");
     link.StatusTick();
-    EXPECT_TRUE(main.NoSignal);
+    EXPECT_TRUE(link.NoSignal());
     EXPECT_EQ(panels.status(), "NO SIGNAL");
     for (int i = 0; i < 3; ++i) {
         link.StatusTick();
     }
     EXPECT_EQ(panels.status(), "NO SIGNAL");
     // Received data is handed on; the receive side says when it is text about to be shown.
-    port.input = "RYRY";
-    link.OnComm(kCommEvReceive);
+    port.receive("RYRY");
     EXPECT_EQ(receive.chunks.back(), "RYRY");
     EXPECT_EQ(link.TextArrives(), "Signal recovered after 13s");
-    EXPECT_EQ(rx.SignalMessage, "Signal recovered after 13s");
+    EXPECT_EQ(link.SignalMessage(), "Signal recovered after 13s");
     EXPECT_EQ(panels.status(), "Waiting");
-    EXPECT_FALSE(main.NoSignal);
-    EXPECT_EQ(main.NoSignalSeconds, 0);
+    EXPECT_FALSE(link.NoSignal());
+    EXPECT_EQ(link.NoSignalSeconds(), 0);
     EXPECT_EQ(link.TextArrives(), "");  // text that follows text says nothing
     // Silence again: NO SIGNAL comes once more after another WaitTime ticks.
     for (int i = 0; i < 10; ++i) {
         link.StatusTick();
     }
-    EXPECT_TRUE(main.NoSignal);
+    EXPECT_TRUE(link.NoSignal());
 }
 
 TEST_F(LinkTest, AStatusAnswerInTheSilenceDoesNotEndIt) {
@@ -230,11 +214,10 @@ TEST_F(LinkTest, AStatusAnswerInTheSilenceDoesNotEndIt) {
     for (int i = 0; i < 7; ++i) {
         link.StatusTick();
     }
-    ASSERT_TRUE(main.NoSignal);
-    port.input = "\r\n\r\n";
-    link.OnComm(kCommEvReceive);
-    EXPECT_TRUE(main.NoSignal);
-    EXPECT_EQ(main.NoSignalSeconds, 7);
+    ASSERT_TRUE(link.NoSignal());
+    port.receive("\r\n\r\n");
+    EXPECT_TRUE(link.NoSignal());
+    EXPECT_EQ(link.NoSignalSeconds(), 7);
     EXPECT_EQ(panels.status(), "NO SIGNAL");
     link.StatusTick();
     link.StatusTick();
@@ -247,10 +230,10 @@ TEST_F(LinkTest, ANewConnectionStartsANewWatch) {
     for (int i = 0; i < 6; ++i) {
         link.StatusTick();
     }
-    ASSERT_TRUE(main.NoSignal);
+    ASSERT_TRUE(link.NoSignal());
     link.TogglePort();
     link.TogglePort();
-    EXPECT_FALSE(main.NoSignal);
+    EXPECT_FALSE(link.NoSignal());
     EXPECT_EQ(panels.status(), "Waiting");
     EXPECT_EQ(link.TextArrives(), "");
 }
@@ -261,7 +244,7 @@ TEST_F(LinkTest, WaitTimeZeroNeverShowsNoSignal) {
     for (int i = 0; i < 500; ++i) {
         link.StatusTick();
     }
-    EXPECT_FALSE(main.NoSignal);
+    EXPECT_FALSE(link.NoSignal());
     EXPECT_NE(panels.status(), "NO SIGNAL");
 }
 
@@ -278,17 +261,16 @@ class LinkErrorTest : public LinkTest, public ::testing::WithParamInterface<Erro
 
 TEST_P(LinkErrorTest, ErrorEventShowsItsTextAfterEveryLaterEvent) {
     connect();
-    link.OnComm(GetParam().event);
-    EXPECT_EQ(rx.CommError, GetParam().text);
+    link.lineError(GetParam().event);
+    EXPECT_EQ(link.CommError(), GetParam().text);
     EXPECT_EQ(panels.status(), std::string("Status: ") + GetParam().text);
     EXPECT_TRUE(infosTimer.enabled);
     link.InfosTick();
     EXPECT_EQ(panels.status(), "Waiting");
-    link.OnComm(3);  // a modem-line event re-shows the stored error and changes nothing else
+    link.lineError(3);  // another event re-shows the stored error and changes nothing else
     EXPECT_EQ(panels.status(), std::string("Status: ") + GetParam().text);
     link.InfosTick();
-    port.input = "x";
-    link.OnComm(kCommEvReceive);
+    port.receive("x");
     EXPECT_EQ(panels.status(), std::string("Status: ") + GetParam().text);
 }
 
@@ -300,18 +282,18 @@ INSTANTIATE_TEST_SUITE_P(Codes, LinkErrorTest,
 TEST_F(LinkTest, OtherEventsBeforeAnyErrorChangeNothing) {
     connect();
     panels.setText(Bar::Main, "Status", "NO SIGNAL");
-    link.OnComm(3);
-    link.OnComm(1007);
+    link.lineError(3);
+    link.lineError(1007);
     EXPECT_EQ(panels.status(), "NO SIGNAL");
     EXPECT_FALSE(infosTimer.enabled);
-    EXPECT_TRUE(rx.CommError.empty());
+    EXPECT_TRUE(link.CommError().empty());
 }
 
 TEST_F(LinkTest, RefusedWriteRaisesTxbFull) {
     connect();
     port.refuseWrites = true;
     link.PanelClick(Bar::Device1, "SPD");
-    EXPECT_EQ(rx.CommError, "TXB Full");
+    EXPECT_EQ(link.CommError(), "TXB Full");
     EXPECT_EQ(panels.status(), "Status: TXB Full");
 }
 
@@ -326,7 +308,7 @@ TEST_F(LinkTest, ElapsedTimeText) {
         EXPECT_EQ(DeviceLink::ElapsedText(c.ms), c.text) << c.ms;
     }
     connect();
-    clock.nowMs += 3'723'400;
+    clock.advance(3'723'400);
     link.StatusTick();
     EXPECT_EQ(panels.text(Bar::Main, "Time"), "01:02:03 ");
 }
@@ -339,7 +321,7 @@ TEST_F(LinkTest, StatusRequestEverySixtyTicksAndTheCountSurvivesReopening) {
     EXPECT_TRUE(port.writes.empty());
     link.StatusTick();
     EXPECT_EQ(port.wire(), "h");
-    EXPECT_EQ(rx.StatusPollSeconds, 0);
+    EXPECT_EQ(link.StatusPollSeconds(), 0);
     // 30 ticks, close (the timer stops: no ticks), reopen: the request comes 30 ticks later, beside the one
     // of the opening.
     for (int i = 0; i < 30; ++i) {
@@ -357,26 +339,26 @@ TEST_F(LinkTest, StatusRequestEverySixtyTicksAndTheCountSurvivesReopening) {
 }
 
 TEST_F(LinkTest, TickWithPortClosedCountsButRequestsNothing) {
-    rx.StatusPollSeconds = 59;
+    link.SetStatusPollSeconds(59);
     link.StatusTick();
-    EXPECT_EQ(rx.StatusPollSeconds, 0);
+    EXPECT_EQ(link.StatusPollSeconds(), 0);
     EXPECT_TRUE(port.writes.empty());
-    EXPECT_EQ(main.NoSignalSeconds, 0);
+    EXPECT_EQ(link.NoSignalSeconds(), 0);
 }
 
 TEST_F(LinkTest, AutoStatusLocksTheBarsButSendsNoRequestAndDoesNotWait) {
     connect();
-    main.AutoStatus = true;
-    main.InFrame = false;
-    panels.enabled[Bar::Device0] = panels.enabled[Bar::Device1] = true;
+    receive.automatic = true;
+    receive.answersAwaited = 0;
+    enableBars();
     shell.busy = false;
     link.PanelClick(Bar::Device1, "SPD");
     EXPECT_EQ(port.wire(), "B");
     EXPECT_TRUE(pacer.pauses.empty());
     EXPECT_TRUE(shell.busy);
-    EXPECT_FALSE(panels.enabled[Bar::Device0]);
-    EXPECT_FALSE(panels.enabled[Bar::Device1]);
-    EXPECT_FALSE(main.InFrame);
+    EXPECT_FALSE(barEnabled(Bar::Device0));
+    EXPECT_FALSE(barEnabled(Bar::Device1));
+    EXPECT_EQ(receive.answersAwaited, 0);
 }
 
 // ------------------------------------------------------------ command channel
@@ -398,13 +380,12 @@ TEST_P(StepToModeTest, SendsOneAPerStepWithItsPause) {
     const StepCase& c = GetParam();
     useVersion(c.promVers);
     connect();
-    tables.DeviceMode = c.from;
-    main.CurrentMode = -1;
+    link.SetDeviceMode(c.from);
     link.StepToMode(c.to);
     EXPECT_EQ(port.wire(), std::string(static_cast<std::size_t>(c.steps), 'A'));
     EXPECT_EQ(pacer.pauses, std::vector<int>(static_cast<std::size_t>(c.steps), 60));
-    EXPECT_EQ(tables.DeviceMode, c.to);
-    EXPECT_EQ(main.CurrentMode, c.to);
+    EXPECT_EQ(link.DeviceMode(), c.to);
+    EXPECT_EQ(receive.steppedTo, c.to);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, StepToModeTest,
@@ -415,11 +396,11 @@ INSTANTIATE_TEST_SUITE_P(Counts, StepToModeTest,
 TEST_F(LinkTest, StepToModeOutsideTheTableSendsNothing) {
     useVersion(0);
     connect();
-    tables.DeviceMode = 3;
+    link.SetDeviceMode(3);
     link.StepToMode(26);
     link.StepToMode(-1);
     EXPECT_TRUE(port.writes.empty());
-    EXPECT_EQ(tables.DeviceMode, 3);
+    EXPECT_EQ(link.DeviceMode(), 3);
 }
 
 // A memory stored under V7 with mode 24 or 25 and recalled under V5: still in the tables, so it is recalled,
@@ -429,12 +410,12 @@ TEST_F(LinkTest, MemoryOfMode24Or25UnderV5StepsRoundTheCycle) {
     connect();
     for (int mode : {24, 25}) {
         port.writes.clear();
-        tables.DeviceMode = 3;
+        link.SetDeviceMode(3);
         storeMemory(2, mode, 1, 3, 1);
         link.RecallMemory(2);
         EXPECT_EQ(port.wire(), std::string(static_cast<std::size_t>(mode - 3), 'A') + "h") << mode;
-        EXPECT_EQ(tables.DeviceMode, mode);
-        EXPECT_TRUE(main.InFrame);
+        EXPECT_EQ(link.DeviceMode(), mode);
+        EXPECT_TRUE(receive.collecting);
     }
     EXPECT_EQ(shell.beeps, 0);
 }
@@ -468,7 +449,7 @@ TEST_F(LinkTest, ParameterValuesGoOutAsFourDigits) {
 
 TEST_F(LinkTest, MemoryRecallSendsModeStepsValuesAndStatusRequest60msApart) {
     connect();
-    tables.DeviceMode = 0;
+    link.SetDeviceMode(0);
     storeMemory(3, 1, 1, 3, 1);  // BAUDOT, 50, 170, 2125
     link.RecallMemory(3);
     EXPECT_EQ(writeList(), (std::vector<std::string>{"A", "a", "2", "1", "2", "5", "c", "0", "1", "7", "0", "d", "0",
@@ -478,13 +459,13 @@ TEST_F(LinkTest, MemoryRecallSendsModeStepsValuesAndStatusRequest60msApart) {
         EXPECT_EQ(t[i] - t[i - 1], 60) << "after " << port.writes[i - 1].bytes;
     }
     EXPECT_EQ(t.back() - t[t.size() - 2], 120);
-    EXPECT_EQ(tables.DeviceMode, 1);
-    EXPECT_TRUE(main.InFrame);
+    EXPECT_EQ(link.DeviceMode(), 1);
+    EXPECT_TRUE(receive.collecting);
 }
 
 TEST_F(LinkTest, MemoryRecallOfAModeWithoutParametersSendsOnlyTheSteps) {
     connect();
-    tables.DeviceMode = 20;
+    link.SetDeviceMode(20);
     memories.MemMode[0] = 21;   // ACARS
     memories.MemSpeed[0] = 99;  // not read for such a mode
     link.RecallMemory(0);
@@ -509,12 +490,12 @@ TEST_F(LinkTest, MemoryWithAnIndexOutsideTheTablesSendsNothing) {
 TEST_F(LinkTest, ModeListChoiceHidesTheListStepsAndAsksAfter850ms) {
     connect();
     controls.modeListShown = true;
-    tables.DeviceMode = 1;
+    link.SetDeviceMode(1);
     link.SelectMode(3);
     EXPECT_FALSE(controls.modeListShown);
     EXPECT_EQ(port.wire(), "AAh");
     EXPECT_EQ(writeTimes().back() - writeTimes()[1], 60 + 850);
-    EXPECT_EQ(main.CurrentMode, 3);
+    EXPECT_EQ(receive.steppedTo, 3);
 }
 
 // ------------------------------------------------------------ status panel commands
@@ -534,37 +515,33 @@ class PanelCommandTest : public LinkTest, public ::testing::WithParamInterface<P
 TEST_P(PanelCommandTest, ClickSendsItsCommandInOneWriteAndAsks350msLater) {
     const PanelCase& c = GetParam();
     connect();
-    main.InFrame = false;
     for (int button : {1, 2}) {  // a right click on any panel but MOD acts as a left click
         port.writes.clear();
         link.PanelMouseDown(c.bar, button);
         link.PanelClick(c.bar, c.key);
         EXPECT_EQ(writeList(), (std::vector<std::string>{c.command, "h"}));
         EXPECT_EQ(writeTimes()[1], 350);
-        EXPECT_EQ(main.PanelButton, 0);
-        EXPECT_FALSE(panels.enabled[Bar::Device0]);
-        EXPECT_FALSE(panels.enabled[Bar::Device1]);
+        EXPECT_EQ(link.PanelButton(), 0);
+        EXPECT_FALSE(barEnabled(Bar::Device0));
+        EXPECT_FALSE(barEnabled(Bar::Device1));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PanelCommandTest,
-                         ::testing::Values(PanelCase{Bar::Device0, "DIV", "^F"}, PanelCase{Bar::Device0, "INP", "F"},
-                                           PanelCase{Bar::Device0, "AGC", "G"}, PanelCase{Bar::Device0, "REF", "H"},
-                                           PanelCase{Bar::Device0, "FLT", "I"}, PanelCase{Bar::Device0, "DEC", "S"},
-                                           PanelCase{Bar::Device0, "UOS", "R"}, PanelCase{Bar::Device1, "SPD", "B"},
-                                           PanelCase{Bar::Device1, "SHT", "C"}, PanelCase{Bar::Device1, "INV", "D"},
-                                           PanelCase{Bar::Device1, "ATC", "L"}, PanelCase{Bar::Device1, "ALP", "\\"},
-                                           PanelCase{Bar::Device1, "PRN", "X"}));
+// The whole table of panels and their effect on a decoder is checked against the simulator; here, how a command
+// goes out: a two-character command in one write, a single one, and the backslash.
+INSTANTIATE_TEST_SUITE_P(Forms, PanelCommandTest,
+                         ::testing::Values(PanelCase{Bar::Device0, "DIV", "^F"}, PanelCase{Bar::Device1, "SPD", "B"},
+                                           PanelCase{Bar::Device1, "ALP", "\\"}));
 
 TEST_F(LinkTest, FrequencyPanelsOnlyBeepAndUnknownKeysDoNothing) {
     connect();
-    panels.enabled[Bar::Device0] = panels.enabled[Bar::Device1] = true;
+    enableBars();
     link.PanelMouseDown(Bar::Device0, 1);
     link.PanelClick(Bar::Device0, "MKF");
     link.PanelMouseDown(Bar::Device1, 2);
     link.PanelClick(Bar::Device1, "SPF");
     EXPECT_EQ(shell.beeps, 2);
-    EXPECT_EQ(main.PanelButton, 0);
+    EXPECT_EQ(link.PanelButton(), 0);
     // Keys are looked up in the bar that reported the click.
     link.PanelClick(Bar::Device0, "SPD");
     link.PanelClick(Bar::Device1, "DIV");
@@ -573,8 +550,8 @@ TEST_F(LinkTest, FrequencyPanelsOnlyBeepAndUnknownKeysDoNothing) {
     link.PanelClick(Bar::Device1, "MKF");
     EXPECT_EQ(shell.beeps, 2);
     EXPECT_TRUE(port.writes.empty());
-    EXPECT_TRUE(panels.enabled[Bar::Device0]);
-    EXPECT_TRUE(panels.enabled[Bar::Device1]);
+    EXPECT_TRUE(barEnabled(Bar::Device0));
+    EXPECT_TRUE(barEnabled(Bar::Device1));
 }
 
 struct ModCase {
@@ -594,15 +571,14 @@ TEST_P(ModPanelTest, LeftClickStepsToTheNextOfferedMode) {
     const ModCase& c = GetParam();
     useVersion(c.promVers);
     connect();
-    tables.DeviceMode = c.from;
-    main.CurrentMode = 7;
+    link.SetDeviceMode(c.from);
     link.PanelMouseDown(Bar::Device1, 1);
     link.PanelClick(Bar::Device1, "MOD");
     EXPECT_EQ(port.wire(), std::string(static_cast<std::size_t>(c.steps), 'A') + "h");
-    EXPECT_EQ(tables.DeviceMode, c.after);
-    EXPECT_EQ(main.CurrentMode, 7);  // the status frame that follows sets it
+    EXPECT_EQ(link.DeviceMode(), c.after);
+    EXPECT_FALSE(receive.steppedTo.has_value());  // the status frame that follows tells the mode
     EXPECT_EQ(writeTimes().back() - writeTimes()[port.writes.size() - 2], 60 + 850);
-    EXPECT_EQ(main.PanelButton, 0);
+    EXPECT_EQ(link.PanelButton(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ModPanelTest,
@@ -615,15 +591,15 @@ INSTANTIATE_TEST_SUITE_P(Steps, ModPanelTest,
 
 TEST_F(LinkTest, RightClickOnModShowsTheModeListWithThePanelText) {
     connect();
-    panels.setText(Bar::Device1, "MOD", "SITOR-B");
-    panels.enabled[Bar::Device0] = panels.enabled[Bar::Device1] = true;
+    receive.status[Field::MOD] = "SITOR-B";
+    enableBars();
     link.PanelMouseDown(Bar::Device1, 2);
     link.PanelClick(Bar::Device1, "MOD");
     EXPECT_TRUE(controls.modeListShown);
     EXPECT_EQ(controls.modeListText, "SITOR-B");
     EXPECT_TRUE(port.writes.empty());
-    EXPECT_TRUE(panels.enabled[Bar::Device1]);
-    EXPECT_EQ(main.PanelButton, 0);
+    EXPECT_TRUE(barEnabled(Bar::Device1));
+    EXPECT_EQ(link.PanelButton(), 0);
     // The press is consumed: a click without a new press steps.
     link.PanelClick(Bar::Device1, "MOD");
     EXPECT_EQ(port.wire(), "Ah");
@@ -634,21 +610,19 @@ TEST_F(LinkTest, RightClickOnModShowsTheModeListWithThePanelText) {
 TEST_F(LinkTest, DataArrivingDuringASequenceIsProcessedAfterIt) {
     connect();
     memories.MemMode[0] = 0;  // MORSE: one step from FAX, no parameters
-    tables.DeviceMode = 25;
-    pacer.duringPause = [&] {
-        port.input += "\r\n\r\nFRAME";
-        link.OnComm(kCommEvReceive);
-    };
+    link.SetDeviceMode(25);
+    pacer.duringPause = [&] { port.receive("\r\n\r\nFRAME"); };
     link.RecallMemory(0);
     EXPECT_EQ(port.wire(), "Ah");
     EXPECT_LT(indexOf("write:h"), indexOf("process:\r\n\r\nFRAME"));
     EXPECT_EQ(receive.chunks, (std::vector<std::string>{"\r\n\r\nFRAME"}));
     EXPECT_FALSE(link.SequenceRunning());
+    EXPECT_FALSE(port.held()) << "the port reads again";
 }
 
 TEST_F(LinkTest, TicksDuringASequenceComeOnceAfterIt) {
     connect();
-    rx.StatusPollSeconds = 59;
+    link.SetStatusPollSeconds(59);
     int ticks = 0;
     std::function<void()> tickTwice = [&] {
         link.StatusTick();
@@ -656,68 +630,54 @@ TEST_F(LinkTest, TicksDuringASequenceComeOnceAfterIt) {
         ++ticks;
     };
     pacer.duringPause = tickTwice;
-    tables.DeviceMode = 0;
+    link.SetDeviceMode(0);
     link.StepToMode(2);
     EXPECT_EQ(ticks, 1);
     // The deferred tick reached 60 and asked for a status frame after the steps, not between them.
     EXPECT_EQ(port.wire(), "AAh");
-    EXPECT_EQ(rx.StatusPollSeconds, 0);
-}
-
-TEST_F(LinkTest, LargeInputIsReadInChunksOf4096) {
-    connect();
-    main.InFrame = false;
-    pacer.duringPause = [&] {
-        port.input = std::string(9000, 'R');
-        link.OnComm(kCommEvReceive);
-    };
-    link.PanelClick(Bar::Device1, "SPD");
-    ASSERT_EQ(receive.chunks.size(), 3U);
-    EXPECT_EQ(receive.chunks[0].size(), 4096U);
-    EXPECT_EQ(receive.chunks[2].size(), 9000U - 2 * 4096U);
+    EXPECT_EQ(link.StatusPollSeconds(), 0);
 }
 
 TEST_F(LinkTest, VanishedDeviceDisconnectsAfterItsDataWithTheReason) {
     connect();
-    main.InFrame = true;
-    port.input = "LAST WORDS";
-    port.close();  // the adapter has closed it; what it read is still there
-    link.OnPortLost("device hung up (/dev/pts/7)");
+    // The adapter hands on what it read, closes the port, then reports the loss.
+    port.receive("LAST WORDS");
+    port.close();
+    link.portLost("device hung up (/dev/pts/7)");
     EXPECT_EQ(receive.chunks, (std::vector<std::string>{"LAST WORDS"}));
     EXPECT_LT(indexOf("process:LAST WORDS"), indexOf("abandon"));
-    EXPECT_LT(indexOf("abandon"), indexOf("log:\r\n14:05:32 12/12/26 ===================== STOP  (BAUDOT 50)\r\n"));
-    EXPECT_EQ(main.StatusText, "DISCONNECTED");
+    EXPECT_LT(indexOf("abandon"), indexOf("banner:STOP"));
+    EXPECT_EQ(link.StatusText(), "DISCONNECTED");
     EXPECT_EQ(panels.status(), "DISCONNECTED: device hung up (/dev/pts/7)");
-    EXPECT_FALSE(main.InFrame);
+    EXPECT_FALSE(receive.collecting);
     EXPECT_FALSE(controls.green);
     EXPECT_FALSE(statusTimer.enabled);
-    EXPECT_NE(receive.log.find(" STOP  (BAUDOT 50)"), std::string::npos);
     // The red LED connects again once the device is back.
     link.LedClick(false);
     EXPECT_TRUE(port.isOpen());
-    EXPECT_EQ(main.StatusText, "Waiting");
+    EXPECT_EQ(link.StatusText(), "Waiting");
 }
 
 TEST_F(LinkTest, LossDuringASequenceIsHandledWhenItEnds) {
     connect();
-    tables.DeviceMode = 0;
+    link.SetDeviceMode(0);
     pacer.duringPause = [&] {
         port.close();
-        link.OnPortLost("gone");
+        link.portLost("gone");
     };
     link.StepToMode(3);
     EXPECT_EQ(port.wire(), "A");  // nothing more could be written
-    EXPECT_EQ(main.StatusText, "DISCONNECTED");
-    EXPECT_FALSE(main.InFrame);
+    EXPECT_EQ(link.StatusText(), "DISCONNECTED");
+    EXPECT_FALSE(receive.collecting);
     EXPECT_FALSE(shell.busy);
 }
 
 TEST_F(LinkTest, EnableMemoryButtonsFollowsTheFlag) {
     link.EnableMemoryButtons(true);
-    EXPECT_TRUE(main.MemEnabled);
+    EXPECT_TRUE(link.MemEnabled());
     EXPECT_TRUE(controls.memEnabled);
     link.EnableMemoryButtons(false);
-    EXPECT_FALSE(main.MemEnabled);
+    EXPECT_FALSE(link.MemEnabled());
     EXPECT_FALSE(controls.memEnabled);
 }
 

@@ -6,7 +6,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/receive/Fakes.h"
+#include "core/log/LogFileManager.h"
+#include "core/window/WindowTitle.h"
+#include "support/Doubles.h"
+#include "support/Files.h"
+#include "support/TempStore.h"
 
 namespace q7400::test {
 namespace {
@@ -15,16 +19,23 @@ namespace fs = std::filesystem;
 
 class LogTest : public ::testing::Test {
 protected:
-    LogTest() { main.ApplicationTitle = "Q7400 V7 Terminal 1.4.3"; }
-    std::string title() const { return main.ApplicationTitle; }
+    LogTest() {
+        caption.SetPromVers(1);
+        clock.now = {2026, 12, 7, 9, 5, 32};
+    }
+    std::string title() const { return caption.applicationTitle(); }
 
-    TempWorkspace ws;
-    MainState main;
+    struct Workspace {
+        TempStore store;
+        Workspace() { store.enter(); }
+        const fs::path dir{store.dir()};
+    } ws;
     FakeShell shell;
+    WindowTitle caption{shell};
     FakeChooser chooser;
     FakeLogControls controls;
-    FixedClock clock;
-    LogFileManager log{main, shell, chooser, controls, clock};
+    FakeClock clock;
+    LogFileManager log{shell, caption, chooser, controls, clock};
 };
 
 TEST_F(LogTest, InteractiveOpenCreatesTheFileAndShowsItInTheCaption) {
@@ -39,8 +50,8 @@ TEST_F(LogTest, InteractiveOpenCreatesTheFileAndShowsItInTheCaption) {
     EXPECT_EQ(r.initialDir, ws.dir.string() + "/Data");
     EXPECT_EQ(r.proposedName, "Q7400-261207-0905");
     EXPECT_TRUE(log.IsOpen());
-    EXPECT_EQ(main.LogFileNo, 1);
-    EXPECT_EQ(main.LogPath, path);
+    EXPECT_TRUE(log.IsOpen());
+    EXPECT_EQ(log.Path(), path);
     EXPECT_TRUE(fs::exists(path));
     EXPECT_EQ(shell.caption, title() + " - Data/new.log");
     EXPECT_EQ(controls.logOpen, true);
@@ -77,7 +88,7 @@ TEST_F(LogTest, CaptionAndInitialFolderFollowTheCurrentDirectory) {
         EXPECT_EQ(shell.caption, title() + " - " + c.shown) << c.cwd << " " << c.file;
         log.LogClose();
         EXPECT_EQ(shell.caption, title());
-        EXPECT_EQ(main.LogPath, "");
+        EXPECT_EQ(log.Path(), "");
         EXPECT_EQ(controls.editEnabled, false);
         EXPECT_EQ(controls.logOpen, false);
         fs::current_path(ws.dir);
@@ -119,8 +130,7 @@ TEST_F(LogTest, ExistingFileAnswers) {
 TEST_F(LogTest, CancelledDialogChangesNothing) {
     log.LogOpen(false);
     EXPECT_FALSE(log.IsOpen());
-    EXPECT_EQ(main.LogFileNo, 0);
-    EXPECT_EQ(shell.caption, "");
+    EXPECT_EQ(shell.caption, title());
     EXPECT_FALSE(controls.editEnabled.has_value());
     EXPECT_TRUE(shell.boxes.empty());
 }
@@ -133,7 +143,7 @@ TEST_F(LogTest, FailuresToOpenAreReportedAndNoLogIsOpen) {
         chooser.answers.push_back(p);
         log.LogOpen(false);
         EXPECT_FALSE(log.IsOpen()) << p;
-        EXPECT_EQ(main.LogFileNo, 0);
+        EXPECT_FALSE(log.IsOpen());
         ASSERT_EQ(shell.boxes.size(), 1u) << p;
         EXPECT_EQ(shell.boxes[0].icon, MsgIcon::Exclamation);
         EXPECT_FALSE(shell.boxes[0].text.empty());
@@ -145,8 +155,8 @@ TEST_F(LogTest, FailuresToOpenAreReportedAndNoLogIsOpen) {
 TEST_F(LogTest, AutomaticLogGoesIntoDataAndAppendsWithinTheSameMinute) {
     log.LogOpen(true);
     ASSERT_TRUE(log.IsOpen());
-    EXPECT_EQ(main.LogFileName, "Q7400-261207-0905.log");
-    EXPECT_EQ(main.LogPath, "Data/Q7400-261207-0905.log");
+    EXPECT_EQ(log.FileName(), "Q7400-261207-0905.log");
+    EXPECT_EQ(log.Path(), "Data/Q7400-261207-0905.log");
     EXPECT_EQ(shell.caption, title() + " - Data/Q7400-261207-0905.log");
     log.LogWrite("FIRST\r\n");
     log.LogClose();
@@ -195,14 +205,14 @@ TEST_F(LogTest, OneWritePerBatch) {
         EXPECT_EQ(w.calls, 0);
     }
     EXPECT_EQ(w.calls, 1);
-    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), std::string(100, 'x'));
+    EXPECT_EQ(ReadFile(ws.dir / log.Path()), std::string(100, 'x'));
 }
 
 TEST_F(LogTest, FailingWritesAskOncePerEpisodeAndKeepTheText) {
     FlakyWrite w;
     log.SetWriteFunction([&w](int fd, const char* d, std::size_t n) { return w(fd, d, n); });
     log.LogOpen(true);
-    const fs::path file = ws.dir / main.LogPath;
+    const fs::path file = ws.dir / log.Path();
     log.LogWrite("OK1 ");
     w.failWith = ENOSPC;
     shell.answers = {MsgResult::Cancel};
@@ -247,7 +257,7 @@ TEST_F(LogTest, RetryWritesAtOnce) {
     log.LogWrite("TEXT");
     EXPECT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(w.calls, 2);
-    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), "TEXT");
+    EXPECT_EQ(ReadFile(ws.dir / log.Path()), "TEXT");
 }
 
 TEST_F(LogTest, UnwrittenTextIsBounded) {
@@ -263,7 +273,7 @@ TEST_F(LogTest, UnwrittenTextIsBounded) {
     EXPECT_EQ(shell.boxes.size(), 1u);
     w.failWith = 0;
     log.Flush();
-    EXPECT_EQ(fs::file_size(ws.dir / main.LogPath), LogFileManager::kMaxUnwritten);
+    EXPECT_EQ(fs::file_size(ws.dir / log.Path()), LogFileManager::kMaxUnwritten);
 }
 
 TEST_F(LogTest, LongTextIsWrittenWholeWhileTheLogWorks) {
@@ -274,7 +284,7 @@ TEST_F(LogTest, LongTextIsWrittenWholeWhileTheLogWorks) {
         log.LogWrite(text);
         log.LogWrite("END");
     }
-    EXPECT_EQ(ReadFile(ws.dir / main.LogPath), text + "END");
+    EXPECT_EQ(ReadFile(ws.dir / log.Path()), text + "END");
     EXPECT_TRUE(shell.boxes.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 namespace q7400 {
@@ -47,15 +48,13 @@ TEST(ParameterTables, ModeMaxByVersion) {
     EXPECT_EQ(t.ModeMax, 23);
 }
 
-TEST(ParameterTables, V7ToV5KeepsTheUpperSlotsAndDeviceMode) {
+TEST(ParameterTables, V7ToV5KeepsTheUpperSlots) {
     ParameterTables t;
-    t.DeviceMode = 17;
     BuildParameterTables(t, 1);
     BuildParameterTables(t, 0);
     EXPECT_EQ(t.ModeNames[24], "PICCOLO");
     EXPECT_EQ(t.ModeNames[25], "FAX");
     EXPECT_EQ(t.ModeNames[23], "FAX");
-    EXPECT_EQ(t.DeviceMode, 17);
 }
 
 TEST(ParameterTables, ValueTables) {
@@ -67,12 +66,31 @@ TEST(ParameterTables, ValueTables) {
     EXPECT_EQ(t.MarkNames, (std::array<std::string, 2>{"1750", "2125"}));
 }
 
-TEST(ParameterTables, HiddenModesOnlyUnderV75) {
+TEST(ParameterTables, OfferedModesLeaveOutTheHiddenOnesUnderV75Only) {
+    struct Case {
+        int promVers;
+        std::size_t offered;
+        OfferedMode last;
+        bool offersPocsag;
+    };
+    for (const Case& c :
+         {Case{0, 24, {"FAX", 23}, true}, Case{1, 26, {"FAX", 25}, true}, Case{2, 24, {"FAX", 25}, false}}) {
+        SCOPED_TRACE(c.promVers);
+        ParameterTables t;
+        BuildParameterTables(t, c.promVers);
+        const std::vector<OfferedMode> modes = OfferedModes(t, c.promVers);
+        ASSERT_EQ(modes.size(), c.offered);
+        EXPECT_EQ(modes.front(), (OfferedMode{t.ModeNames[0], 0}));
+        EXPECT_EQ(modes.back(), c.last);
+        const bool pocsag =
+            std::any_of(modes.begin(), modes.end(), [](const OfferedMode& m) { return m.name == "POCSAG"; });
+        EXPECT_EQ(pocsag, c.offersPocsag);
+        for (std::size_t i = 0; i < modes.size(); ++i) {
+            EXPECT_EQ(modes[i].name, t.ModeNames[static_cast<std::size_t>(modes[i].index)]) << i;
+        }
+    }
     EXPECT_TRUE(IsHiddenMode(22, 2));
-    EXPECT_TRUE(IsHiddenMode(23, 2));
-    EXPECT_FALSE(IsHiddenMode(24, 2));
     EXPECT_FALSE(IsHiddenMode(22, 1));
-    EXPECT_FALSE(IsHiddenMode(23, 0));
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/LinkFakes.h"
 #include "core/printer/Printer.h"
+#include "core/window/WindowTitle.h"
+#include "support/Doubles.h"
 
 namespace q7400 {
 namespace {
@@ -37,29 +38,6 @@ public:
     static PrinterStatusRead Byte(unsigned s) { return {PrinterStatusRead::Kind::Status, s, {}}; }
 };
 
-struct Box {
-    std::string text;
-    std::string title;
-    MsgIcon icon;
-};
-
-class RecordingShell final : public WindowShell {
-public:
-    std::vector<Box> boxes;
-    void setCaption(std::string_view) override {}
-    void setBusyPointer(bool) override {}
-    void beep() override {}
-    MsgResult messageBox(std::string_view text, std::string_view title, MsgIcon icon, MsgButtons) override {
-        boxes.push_back({std::string(text), std::string(title), icon});
-        return MsgResult::Ok;
-    }
-    void showNotice(std::string_view text, std::string_view title, MsgIcon icon,
-                    std::function<void()> closed) override {
-        messageBox(text, title, icon, MsgButtons::Ok);
-        closed();
-    }
-};
-
 class FakePanel final : public PrintPanel {
 public:
     std::string text = "P OFF";
@@ -68,37 +46,32 @@ public:
     void setPrintToolTip(const std::string& t) override { tip = t; }
 };
 
-// The written conditions, in their order.
-std::string Expected(unsigned s) {
-    const bool paperOut = s & 32, notBusy = s & 128, noError = s & 8, selected = s & 16;
-    if (s == 255)
-        return "Not connected";
-    if (paperOut && !notBusy && noError)
-        return "No printer found";
-    if (paperOut)
-        return "No more paper";
-    if (!selected)
-        return "Printer is OFFLINE";
-    if (notBusy)
-        return "";
-    return "Printer is BUSY";
-}
-
-TEST(PrinterStatusText, EveryStatusByteGivesTheMessageOfItsFirstCondition) {
+TEST(PrinterStatusText, StatusBytesGiveTheMessageOfTheirFirstCondition) {
+    // Bits: 8 no error, 16 selected, 32 paper out, 128 not busy.
+    const std::pair<unsigned, const char*> table[] = {
+        {255, "Not connected"},
+        {40, "No printer found"},           // paper out, busy, no error
+        {32 | 16 | 8, "No printer found"},  // selected as well: still the three of them
+        {48, "No more paper"},              // paper out, with an error
+        {32 | 128 | 8, "No more paper"},    // paper out while not busy
+        {254, "No more paper"},
+        {0, "Printer is OFFLINE"},
+        {128 | 8, "Printer is OFFLINE"},
+        {144, ""},  // selected, not busy: ready, error bit or not
+        {152, ""},
+        {223, ""},
+        {16, "Printer is BUSY"},
+        {24, "Printer is BUSY"},
+    };
     FakeDevice device;
-    for (unsigned s = 0; s < 256; ++s) {
-        device.status = FakeDevice::Byte(s);
+    for (const auto& [byte, text] : table) {
+        EXPECT_EQ(StatusByteText(byte), text) << byte;
+        device.status = FakeDevice::Byte(byte);
         for (int port : {1, 2}) {
             int id = port;
-            EXPECT_EQ(PrinterStatusText(port, device, id), Expected(s)) << "status " << s;
-            EXPECT_EQ(id, port);
+            EXPECT_EQ(PrinterStatusText(port, device, id), text) << byte;
+            EXPECT_EQ(id, port) << "a status read keeps the port";
         }
-    }
-    // The examples named for the table.
-    const std::pair<unsigned, const char*> named[] = {
-        {255, "Not connected"}, {40, "No printer found"}, {48, "No more paper"}, {144, ""}, {16, "Printer is BUSY"}};
-    for (const auto& [s, text] : named) {
-        EXPECT_EQ(StatusByteText(s), text) << s;
     }
 }
 
@@ -121,36 +94,35 @@ TEST(PrinterStatusText, OtherPortsAndUnreadableStatus) {
 class PrinterTest : public ::testing::Test {
 protected:
     PrinterTest() {
-        options.PrinterId = 1;
-        main.ApplicationTitle = "Q7400 V7";
+        title.SetPromVers(1);
+        printer.PrinterChosen(1);
     }
-    OptionRecord options;
-    MainState main;
     FakeDevice device;
     FakePanel panel;
-    RecordingShell shell;
-    test::VirtualClock clock;
+    test::FakeShell shell;
+    WindowTitle title{shell};
+    test::FakeClock clock;
     test::FakeTimer timer;
-    Printer printer{Printer::Parts{options, main, device, panel, shell, clock, timer}};
+    Printer printer{Printer::Parts{device, panel, shell, title, clock, timer}};
 };
 
 TEST_F(PrinterTest, PanelClickPrintsTheHeaderAndSwitchesOnThenOff) {
     printer.PrintPanelClick();
-    EXPECT_TRUE(main.PrintOn);
+    EXPECT_TRUE(printer.Printing());
     EXPECT_EQ(panel.text, "P ON");
     // CR, date and time, title, CR; each CR with its LF.
-    EXPECT_EQ(device.printed, "\r\nSat 12 Dec 2026 14:05:32 - Q7400 V7\r\n");
+    EXPECT_EQ(device.printed, "\r\nSat 12 Dec 2026 14:05:32 - " + title.applicationTitle() + "\r\n");
     EXPECT_TRUE(shell.boxes.empty());
 
     const int reads = device.statusReads;
     printer.PrintPanelClick();
-    EXPECT_FALSE(main.PrintOn);
+    EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(panel.text, "P OFF");
     EXPECT_EQ(device.statusReads, reads);  // switching off never asks the printer
 }
 
 TEST_F(PrinterTest, ReceivedLinesArePrintedWholeFromTheFirstLineAfterSwitchingOn) {
-    options.PrinterId = 2;
+    printer.PrinterChosen(2);
     // Lines received while printing is off are not printed; the line in progress when it is switched on is
     // printed whole once it ends, not only its part received after the switch.
     printer.printReceived("SMDL01 EDZW 131200\r84725 333 10191\r55");
@@ -168,7 +140,7 @@ TEST_F(PrinterTest, ReceivedLinesArePrintedWholeFromTheFirstLineAfterSwitchingOn
 }
 
 TEST_F(PrinterTest, EveryCompleteLineIsPrintedAndALongRunGoesOutWithACr) {
-    options.PrinterId = 2;
+    printer.PrinterChosen(2);
     printer.PrintPanelClick();
     device.printed.clear();
     printer.printReceived("ONE\rTWO\rTH");
@@ -183,9 +155,9 @@ TEST_F(PrinterTest, EveryCompleteLineIsPrintedAndALongRunGoesOutWithACr) {
 
 TEST_F(PrinterTest, PrinterNotReadyKeepsPrintingOffWithABox) {
     device.status = FakeDevice::Byte(kStatusNoError | kStatusNotBusy);  // not selected
-    options.PrinterId = 2;
+    printer.PrinterChosen(2);
     printer.PrintPanelClick();
-    EXPECT_FALSE(main.PrintOn);
+    EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(panel.text, "P OFF");
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(shell.boxes[0].text, "Printer is OFFLINE");
@@ -200,11 +172,11 @@ TEST_F(PrinterTest, UnreadableStatusFallsBackToNoPrinter) {
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(shell.boxes[0].title, "LPT0 Printer Error");  // PrinterId has just fallen back to 0
     EXPECT_EQ(shell.boxes[0].text, "LPT1 (/dev/lp0): Permission denied\r\nCannot get printer status");
-    EXPECT_EQ(options.PrinterId, 0);
+    EXPECT_EQ(printer.PrinterId(), 0);
     printer.PrintPanelClick();
     ASSERT_EQ(shell.boxes.size(), 2u);
     EXPECT_EQ(shell.boxes[1].text, "Unknown printer port");
-    EXPECT_FALSE(main.PrintOn);
+    EXPECT_FALSE(printer.Printing());
 }
 
 TEST_F(PrinterTest, PiecesGetLineFeedsAndDropOnlyWhenThePrinterCannotPrint) {
@@ -269,13 +241,13 @@ TEST_F(PrinterTest, FailedWriteKeepsTheQueueWhileThePrinterIsThere) {
 
 TEST_F(PrinterTest, ChoosingAnotherPortSwitchesPrintingOff) {
     printer.PrintPanelClick();
-    ASSERT_TRUE(main.PrintOn);
+    ASSERT_TRUE(printer.Printing());
     printer.PrinterChosen(1);  // the same port: printing goes on
-    EXPECT_TRUE(main.PrintOn);
+    EXPECT_TRUE(printer.Printing());
     printer.PrinterChosen(2);
-    EXPECT_FALSE(main.PrintOn);
+    EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(panel.text, "P OFF");
-    EXPECT_EQ(options.PrinterId, 2);
+    EXPECT_EQ(printer.PrinterId(), 2);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "core/receive/Fakes.h"
+#include "core/receive/Rig.h"
 
 namespace q7400::test {
 namespace {
@@ -32,18 +32,17 @@ Output run(const std::string& text, const std::vector<std::size_t>& cuts, const 
     p.options.TimeStamp = {true, true};
     p.options.MesgBlocs = {2, 1};
     p.options.ConvertEOL = true;
+    for (std::size_t k = 0; k < keywords.size(); ++k) {
+        p.options.Keywords[k] = KeywordSlot{keywords[k].text, keywords[k].mode};
+    }
     BuildParameterTables(p.tables, 1);
     {
-        LogFileManager log(p.main, p.shell, p.chooser, p.controls, p.clock);
+        LogFileManager log(p.shell, p.title, p.chooser, p.controls, p.clock);
         p.chooser.answers.push_back(logPath);
         log.LogOpen(false);
-        ReceivePipeline pipeline(p.records(), p.ui(), p.clock, p.link, log);
-        pipeline.BuildMarkerTable();
-        for (std::size_t k = 0; k < keywords.size(); ++k) {
-            p.keywords.Keywords[kFirstUserEntry + k] = MakeUserKeyword(keywords[k].text, keywords[k].mode);
-        }
-        std::string empty;
-        pipeline.RenderText(empty, true);
+        ReceivePipeline pipeline(p.parts(log));
+        pipeline.renderer().BuildMarkers();
+        pipeline.renderer().Reset();
         std::size_t from = 0;
         for (std::size_t cut : cuts) {
             pipeline.Process(std::string_view(text).substr(from, cut - from));

@@ -130,12 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.LookWords = (flags & 4) != 0;
     options.ConvertEOL = (flags & 8) != 0;
     options.MesgBeeps = (flags & 16) != 0;
-    setup.main.PrintOn = (flags & 32) != 0;
-    options.AutoSynop = setup.main.SynopAvailable = (flags & 64) != 0;
+    options.AutoSynop = setup.synopAvailable = (flags & 64) != 0;
     options.AutoCwLin = (flags & 128) != 0;
     options.MesgBlocs = {sel % 3, (sel / 3) % 3};
     options.PromVers = (sel / 9) % 3;
-    setup.main.CurrentMode = (sel / 27) % 3;
+    setup.mode = (sel / 27) % 3;
     // Keywords: upper-case letters, "=" and spaces, as the options dialog stores them.
     const int count = take() % 5;
     for (int k = 0; k < count; ++k) {
@@ -145,12 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint8_t c = take() % 28;
             word += c < 26 ? static_cast<char>('A' + c) : (c == 26 ? '=' : ' ');
         }
-        setup.keywords.emplace_back(std::move(word), take() % 3);
+        options.Keywords[static_cast<std::size_t>(k)] = KeywordSlot{std::move(word), take() % 3};
     }
 
     Rendering r(setup, workDir() / "fuzz.log");
-    MainState& main = r.p.main;
-    RxState& rx = r.p.rx;
     // Text with no status frame in it: fed in chunks it must log as when fed byte by byte, and, never paused,
     // show the same too.
     std::string fed;
@@ -173,15 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         in.remove_prefix(len);
         expectedLower += lowerCount(chunk);
         fed.append(chunk);
-        cutAnyhow = cutAnyhow && !main.InFrame && chunk.find('\x01') == std::string_view::npos;
+        cutAnyhow = cutAnyhow && !r.p.pipeline.frames().Collecting() && chunk.find('\x01') == std::string_view::npos;
         r.p.pipeline.Process(chunk);
-        if (!rx.ScreenBuffer.empty()) {
-            fail("text left unrendered");
-        }
-        if (rx.FrameBuffer.size() > ReceivePipeline::kMaxFrameCollection + chunk.size()) {
+        if (r.p.pipeline.frames().Collection().size() > FrameStream::kMaxFrameCollection + chunk.size()) {
             fail("frame collection unbounded");
         }
-        if (rx.PendingText.size() > 4096) {
+        if (r.p.pipeline.renderer().HeldChars() > 4096) {
             fail("held text unbounded");
         }
         if (r.held.heldChars() > HeldView::kMaxHeldChars) {

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "core/receive/Fakes.h"
-#include "core/receive/FrameBuilder.h"
-#include "core/settings/Registry.h"
+#include "core/receive/Rig.h"
+#include "core/window/WindowTitle.h"
+#include "support/FrameBuilder.h"
 
 namespace q7400::test {
 namespace {
@@ -60,11 +60,10 @@ TEST(Process, LineEndsAreNormalised) {
 TEST(Process, ZeroBytesNeverReachAnyOutput) {
     Rig rig;
     rig.options.AutoSynop = true;
-    rig.main.SynopAvailable = true;
     rig.feed(std::string(5, '\0'));
     EXPECT_EQ(rig.view.text, "");
-    EXPECT_EQ(rig.main.CrLfState, 0);
     EXPECT_EQ(rig.logText(), "");
+    EXPECT_TRUE(rig.synop.fed.empty());
     // Interleaved zeros (16-bit code units, low byte first) give back the characters.
     rig.feed(std::string("H\0I\0\x07\0", 6));
     EXPECT_EQ(rig.view.text, "\nHI<7>");
@@ -76,7 +75,7 @@ TEST(Process, OneLogWritePerChunk) {
     Rig rig;
     rig.options.TimeStamp = {true, true};
     rig.options.MesgBlocs = {1, 1};
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     int writes = 0;
     rig.log.SetWriteFunction([&writes](int fd, const char* d, std::size_t n) {
         ++writes;
@@ -106,14 +105,13 @@ TEST(Process, BaudotTextGoesToTheSynopComponentAndTheScreen) {
     Rig rig;
     rig.panels.width = 10;
     rig.feed("XY");
-    rig.main.CurrentMode = 1;
+    rig.pipeline.ModeStepped(1);
     rig.options.AutoSynop = true;
-    rig.main.SynopAvailable = true;
     rig.feed("AAXX 12\x05");
     EXPECT_EQ(rig.synop.fed, "AAXX 12\x05");
     EXPECT_EQ(rig.view.text, "\nXYAAXX 12<5>");
     EXPECT_EQ(rig.panels.text(Bar::Main, "Text"), "XY");  // unchanged after a feed
-    rig.main.CurrentMode = 2;
+    rig.pipeline.ModeStepped(2);
     rig.feed("Q");
     EXPECT_EQ(rig.synop.fed, "AAXX 12\x05");
 }
@@ -122,14 +120,13 @@ TEST(Process, ThePrinterIsHandedTheDisplayTextWhetherPrintingIsOnOrNot) {
     // The printer follows the lines itself (where they begin matters once printing is switched on).
     Rig rig;
     rig.feed("ONE\r\nT\aWO");
-    rig.main.PrintOn = true;
     rig.feed("\r\n");
     EXPECT_EQ(rig.printer.received, "ONE\rT<7>WO\r");
 }
 
-TEST(UpdateCaption, TitleNamesTheStoredVersionAndAutomaticStatus) {
+TEST(Caption, TitleNamesTheChosenVersionAndAutomaticStatusAndKeepsTheOpenLog) {
     struct Case {
-        int stored;
+        int promVers;
         bool autoStatus;
         const char* title;
     };
@@ -140,13 +137,17 @@ TEST(UpdateCaption, TitleNamesTheStoredVersionAndAutomaticStatus) {
         {9, false, "Q7400 V Terminal 1.4.3"},
     };
     for (const Case& c : cases) {
-        Rig rig(false, 1);
-        ASSERT_TRUE(WriteRegValue(kAppKey, "", "PromVers", std::int32_t{c.stored}));
-        rig.main.AutoStatus = c.autoStatus;
-        rig.pipeline.UpdateCaption();
-        EXPECT_EQ(rig.shell.caption, c.title);
-        EXPECT_EQ(rig.main.ApplicationTitle, c.title);
-        EXPECT_EQ(rig.options.PromVers, c.stored);
+        FakeShell shell;
+        WindowTitle title(shell);
+        title.showLog("Data/Q7400-261212-1405.log");
+        title.SetPromVers(c.promVers);
+        if (c.autoStatus) {
+            title.automaticStatusSeen();
+        }
+        EXPECT_EQ(title.applicationTitle(), c.title);
+        EXPECT_EQ(shell.caption, std::string(c.title) + " - Data/Q7400-261212-1405.log");
+        title.showLog("");
+        EXPECT_EQ(shell.caption, c.title);
     }
 }
 
@@ -162,16 +163,16 @@ TEST_F(FrameTest, AutomaticFrameSplitOverChunksIsDecodedAndTheTextAroundItSurviv
     f.SPD = " 96 ";
     const std::string frame = Frame(Envelope::Soh, f);
     rig.feed("BEFORE " + frame.substr(0, 50));
-    EXPECT_TRUE(rig.main.InFrame);
-    EXPECT_TRUE(rig.main.AutoStatus);
+    EXPECT_TRUE(rig.collecting());
+    EXPECT_TRUE(rig.pipeline.AutomaticStatus());
     // The caption is rebuilt with the automatic-status mark and still names the open log.
     EXPECT_EQ(rig.shell.caption, "Q7400 V7-AS Terminal 1.4.3 - rx.log");
     EXPECT_EQ(rig.view.text, "\nBEFORE ");
     rig.feed(frame.substr(50, 100));
     EXPECT_EQ(rig.view.text, "\nBEFORE ");  // still collecting
     rig.feed(frame.substr(150) + "AFTER\x05");
-    EXPECT_FALSE(rig.main.InFrame);
-    EXPECT_EQ(rig.rx.FrameBuffer, "");
+    EXPECT_FALSE(rig.collecting());
+    EXPECT_EQ(rig.pipeline.frames().Collection(), "");
     // the tail is received text like any other: converted
     EXPECT_EQ(rig.view.text, "\nBEFORE AFTER<5>");
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "ARQ-E3");
@@ -180,30 +181,29 @@ TEST_F(FrameTest, AutomaticFrameSplitOverChunksIsDecodedAndTheTextAroundItSurviv
     EXPECT_EQ(rig.panels.text(Bar::Device1, "PRN"), "PRN=00000000");
     EXPECT_EQ(rig.panels.text(Bar::Device0, "MKF"), "MK=2125");
     EXPECT_EQ(rig.panels.text(Bar::Device1, "SPF"), "SP=1700");
-    EXPECT_EQ(rig.main.CurrentMode, 15);
-    EXPECT_EQ(rig.tables.DeviceMode, 15);
-    EXPECT_EQ(rig.main.StatusText, "CONNECTED");
-    EXPECT_EQ(rig.panels.text(Bar::Main, "Status"), "CONNECTED");
-    EXPECT_EQ(rig.link.memoryButtons, std::vector<bool>{true});
+    EXPECT_EQ(rig.pipeline.renderer().CurrentMode(), 15);
+    // The link is told: it shows CONNECTED, enables the memory buttons and steps on from the mode found.
+    ASSERT_EQ(rig.link.frames.size(), 1u);
+    EXPECT_EQ(rig.link.frames[0].mode, 15);
+    EXPECT_EQ(rig.link.frames[0], rig.pipeline.Status());
     EXPECT_FALSE(rig.shell.busy);
     EXPECT_TRUE(rig.panels.enabled[0] && rig.panels.enabled[1] && rig.panels.visible[0] && rig.panels.visible[1]);
-    EXPECT_EQ(rig.link.banners, std::vector<bool>{true});
     EXPECT_TRUE(rig.shell.boxes.empty());
-    // A second frame: decoded, no second START banner.
+    // A second frame: decoded and told too.
     rig.feed(Frame(Envelope::Soh));
     rig.feed("Z");
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
-    EXPECT_EQ(rig.main.CurrentMode, 1);
-    EXPECT_EQ(rig.link.banners.size(), 1u);
+    EXPECT_EQ(rig.pipeline.renderer().CurrentMode(), 1);
+    EXPECT_EQ(rig.link.frames.size(), 2u);
     EXPECT_EQ(rig.view.text, "\nBEFORE AFTER<5>Z");
 }
 
 TEST_F(FrameTest, AFrameThatArrivesWholeWaitsForTheNextChunk) {
     rig.feed("A" + Frame(Envelope::Soh) + "B");
-    EXPECT_TRUE(rig.main.InFrame);
+    EXPECT_TRUE(rig.collecting());
     EXPECT_EQ(rig.view.text, "\nA");
     rig.feed("");
-    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_FALSE(rig.collecting());
     EXPECT_EQ(rig.view.text, "\nAB");
 }
 
@@ -214,15 +214,13 @@ TEST_F(FrameTest, ModeLookupFindsThePanelTextInsideTheTableNames) {
     };
     const Case cases[] = {{"ARQ-E3", 15}, {"SYNC", 19}, {"", 0}, {"ASCII", 2}, {"FAX", 25}, {"NO-SUCH-MD", 7}};
     for (const Case& c : cases) {
-        rig.main.CurrentMode = 7;
+        rig.pipeline.ModeStepped(7);
         FrameFields f;
         f.MOD = c.mod;
-        rig.main.InFrame = true;
+        rig.pipeline.ExpectAnswer();
         rig.feed(Frame(Envelope::Short, f));
-        EXPECT_EQ(rig.main.CurrentMode, c.expected) << c.mod;
-        if (c.mod == "NO-SUCH-MD") {
-            EXPECT_EQ(rig.tables.DeviceMode, rig.tables.ModeMax + 1);
-        }
+        EXPECT_EQ(rig.pipeline.renderer().CurrentMode(), c.expected) << c.mod;
+        EXPECT_EQ(rig.link.frames.back().mode.has_value(), c.mod != "NO-SUCH-MD") << c.mod;
     }
 }
 
@@ -244,18 +242,16 @@ TEST_F(FrameTest, VersionCheckWarnsForEveryFrameWhoseFormContradictsTheSetting) 
     };
     for (const Case& c : cases) {
         Rig r(false, c.promVers);
-        ASSERT_TRUE(WriteRegValue(kAppKey, "", "PromVers", std::int32_t{c.promVers}));
         FrameFields f;
         f.MOD = "PACTOR";
         if (c.env == Envelope::Soh) {
             r.feed(Frame(c.env, f));
             r.feed("");
         } else {
-            r.main.InFrame = true;
+            r.pipeline.ExpectAnswer();
             r.feed(Frame(c.env, f) + "T");
         }
-        EXPECT_EQ(r.main.CurrentMode, 4);
-        EXPECT_EQ(r.main.VersionMismatch, c.warning != nullptr);
+        EXPECT_EQ(r.pipeline.renderer().CurrentMode(), 4);
         if (c.warning) {
             ASSERT_EQ(r.shell.boxes.size(), 1u);
             EXPECT_EQ(r.shell.boxes[0].text, c.warning);
@@ -343,12 +339,12 @@ TEST(FrameAfterLineEnd, TheTrailerTellsTheAnswersFormAndTheTextSurvives) {
     for (const Case& c : cases) {
         for (std::size_t piece : {c.stream.size(), std::size_t{1}, std::size_t{7}}) {
             Rig rig(true, c.promVers);
-            rig.main.InFrame = true;  // the request went out while "IN FLIGHT" was on its way
+            rig.pipeline.ExpectAnswer();  // the request went out while "IN FLIGHT" was on its way
             for (std::size_t at = 0; at < c.stream.size(); at += piece) {
                 rig.feed(std::string_view(c.stream).substr(at, piece));
             }
             rig.feed("Z");
-            EXPECT_FALSE(rig.main.InFrame) << c.what << " / " << piece;
+            EXPECT_FALSE(rig.collecting()) << c.what << " / " << piece;
             EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT") << c.what;
             EXPECT_EQ(rig.logText(), "\r\nIN FLIGHT\r\nNEXT12345\r\nZ") << c.what << " / " << piece;
             EXPECT_EQ(rig.view.text, "\nIN FLIGHT\nNEXT12345\nZ") << c.what << " / " << piece;
@@ -391,28 +387,28 @@ TEST_F(FrameTest, BrokenFrameIsReleasedAsTextInTimeOrPastTheBound) {
     rig.feed(
         "A\x01"
         "BROKEN\x07\x05");
-    EXPECT_TRUE(rig.main.InFrame);
-    rig.clock.ms = ReceivePipeline::kFrameTimeoutMs - 1;
+    EXPECT_TRUE(rig.collecting());
+    rig.clock.ms = FrameStream::kFrameTimeoutMs - 1;
     rig.feed("Q");
     rig.pipeline.FrameTick();
-    EXPECT_TRUE(rig.main.InFrame);
+    EXPECT_TRUE(rig.collecting());
     EXPECT_EQ(rig.view.text, "\nA");
-    rig.clock.ms = ReceivePipeline::kFrameTimeoutMs;
+    rig.clock.ms = FrameStream::kFrameTimeoutMs;
     rig.feed("R");
-    EXPECT_FALSE(rig.main.InFrame);
-    EXPECT_EQ(rig.rx.FrameBuffer, "");
+    EXPECT_FALSE(rig.collecting());
+    EXPECT_EQ(rig.pipeline.frames().Collection(), "");
     EXPECT_EQ(rig.view.text, "\nA<1>BROKEN<5>QR");
     EXPECT_EQ(rig.logText(), "\r\nA<1>BROKEN<5>QR");
     EXPECT_EQ(rig.shell.beeps, 1);
 
     // Past the byte bound it goes at once.
     Rig bound(false);
-    bound.main.InFrame = true;
-    const std::string filler(ReceivePipeline::kMaxFrameCollection, 'Q');
+    bound.pipeline.ExpectAnswer();
+    const std::string filler(FrameStream::kMaxFrameCollection, 'Q');
     bound.feed(filler);
-    EXPECT_TRUE(bound.main.InFrame);
+    EXPECT_TRUE(bound.collecting());
     bound.feed("Z");
-    EXPECT_FALSE(bound.main.InFrame);
+    EXPECT_FALSE(bound.collecting());
     EXPECT_EQ(bound.view.text, "\n" + filler + "Z");
 }
 
@@ -420,7 +416,7 @@ TEST_F(FrameTest, BrokenFrameIsReleasedAsTextInTimeOrPastTheBound) {
 // keywords, control characters and line ends that fall across the pieces it is released in included.
 TEST(FrameCollection, ReleasedAtTheBoundItIsShownAndLoggedAsTheSameTextUnheld) {
     std::string text;
-    for (int i = 0; text.size() <= ReceivePipeline::kMaxFrameCollection; ++i) {
+    for (int i = 0; text.size() <= FrameStream::kMaxFrameCollection; ++i) {
         text += "ZCZC LINE " + std::to_string(i) + " GALE\x05 WARNING\a" +
                 std::string(static_cast<std::size_t>(i % 7), 'X') + (i % 3 == 0 ? "\r\r\n" : "\r\n") +
                 (i % 11 == 0 ? "NNNN\r\n" : "");
@@ -429,28 +425,29 @@ TEST(FrameCollection, ReleasedAtTheBoundItIsShownAndLoggedAsTheSameTextUnheld) {
         auto rig = std::make_unique<Rig>();
         rig->options.TimeStamp = {true, true};
         rig->options.MesgBlocs = {1, 1};
-        rig->pipeline.BuildMarkerTable();
-        rig->keywords.Keywords[kFirstUserEntry] = MakeUserKeyword("GALE", 0);
-        rig->main.InFrame = held;
+        rig->useKeywords(KeywordSlots{KeywordSlot{"GALE", 0}});
+        if (held) {
+            rig->pipeline.ExpectAnswer();
+        }
         for (std::size_t at = 0; at < text.size(); at += 4096) {
             rig->feed(std::string_view(text).substr(at, 4096));
         }
-        EXPECT_FALSE(rig->main.InFrame);
+        EXPECT_FALSE(rig->collecting());
         return rig;
     };
     const auto unheld = run(false);
     const auto held = run(true);
     EXPECT_EQ(held->view.text, unheld->view.text);
     EXPECT_EQ(held->logText(), unheld->logText());
-    EXPECT_EQ(held->main.MessageCount, unheld->main.MessageCount);
-    EXPECT_GT(unheld->main.MessageCount, 100);
+    EXPECT_EQ(held->pipeline.renderer().MessageCount(), unheld->pipeline.renderer().MessageCount());
+    EXPECT_GT(unheld->pipeline.renderer().MessageCount(), 100);
     EXPECT_EQ(held->shell.beeps, unheld->shell.beeps);
 }
 
 // A lost answer: the text held for it comes out two seconds after the collection began, even when nothing
 // more arrives (the once-a-second tick settles it).
 TEST_F(FrameTest, TextHeldForALostAnswerComesOutWithTheTickAfterTwoSeconds) {
-    rig.main.InFrame = true;  // a status request waits
+    rig.pipeline.ExpectAnswer();  // a status request waits
     rig.pipeline.FrameTick();
     rig.clock.ms = 5000;  // a silence before anything arrives does not count
     rig.feed("NO ANSWER\r\n");
@@ -459,7 +456,7 @@ TEST_F(FrameTest, TextHeldForALostAnswerComesOutWithTheTickAfterTwoSeconds) {
     EXPECT_EQ(rig.view.text, "");
     rig.clock.ms = 7000;
     rig.pipeline.FrameTick();
-    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_FALSE(rig.collecting());
     EXPECT_EQ(rig.view.text, "\nNO ANSWER");
     EXPECT_EQ(rig.logText(), "\r\nNO ANSWER");
     rig.feed("NEXT");
@@ -468,7 +465,7 @@ TEST_F(FrameTest, TextHeldForALostAnswerComesOutWithTheTickAfterTwoSeconds) {
 
 // Under a flood the answer comes behind whatever was already on its way: far more than 4 KiB.
 TEST_F(FrameTest, AnAnswerBehindABacklogIsFoundAndTheBacklogShown) {
-    rig.main.InFrame = true;
+    rig.pipeline.ExpectAnswer();
     std::string backlog;
     for (int i = 0; i < 1000; ++i) {
         backlog += "BACKLOG LINE " + std::to_string(i) + " OF THE FLOOD\r\n";
@@ -480,9 +477,9 @@ TEST_F(FrameTest, AnAnswerBehindABacklogIsFoundAndTheBacklogShown) {
         rig.feed(std::string_view(stream).substr(at, 4096));
     }
     rig.feed("Z");
-    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_FALSE(rig.collecting());
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
-    EXPECT_EQ(rig.main.StatusText, "CONNECTED");
+    EXPECT_EQ(rig.link.frames.size(), 1u);
     std::string shown = backlog + "AFTER\r\nZ";
     RemoveChar(shown, '\n');
     std::replace(shown.begin(), shown.end(), '\r', '\n');
@@ -504,7 +501,7 @@ TEST(FrameBehindBacklog, FoundWhenAChunkEndsAtItsAnchor) {
     for (std::size_t cut = prn; cut <= prn + 4; ++cut) {
         SCOPED_TRACE(cut);
         Rig rig;
-        rig.main.InFrame = true;
+        rig.pipeline.ExpectAnswer();
         // 4 KiB chunks up to the cut, then on from it.
         for (std::size_t at = 0; at < stream.size();) {
             const std::size_t end = std::min({at + 4096, at < cut ? cut : stream.size(), stream.size()});
@@ -513,9 +510,9 @@ TEST(FrameBehindBacklog, FoundWhenAChunkEndsAtItsAnchor) {
             at = end;
         }
         rig.feed("Z");
-        EXPECT_FALSE(rig.main.InFrame);
+        EXPECT_FALSE(rig.collecting());
         EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
-        EXPECT_EQ(rig.main.StatusText, "CONNECTED");
+        EXPECT_EQ(rig.link.frames.size(), 1u);
         EXPECT_EQ(rig.view.text, "\n" + shown);
     }
 }
@@ -523,12 +520,12 @@ TEST(FrameBehindBacklog, FoundWhenAChunkEndsAtItsAnchor) {
 // An answer whose trailer leaves the form open (it fits both so far) and then nothing more: when the time is
 // up the answer is taken with the trailer that has come whole.
 TEST_F(FrameTest, AnAnswerWaitingForItsTrailerIsSettledInTime) {
-    rig.main.InFrame = true;
+    rig.pipeline.ExpectAnswer();
     rig.feed("IN FLIGHT\r\n" + Frame(Envelope::Short));
-    EXPECT_TRUE(rig.main.InFrame);
-    rig.clock.ms = ReceivePipeline::kFrameTimeoutMs;
+    EXPECT_TRUE(rig.collecting());
+    rig.clock.ms = FrameStream::kFrameTimeoutMs;
     rig.pipeline.FrameTick();
-    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_FALSE(rig.collecting());
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
     EXPECT_TRUE(rig.shell.boxes.empty());
     rig.feed("NEXT");
@@ -551,7 +548,7 @@ TEST_F(FrameTest, VersionWarningStandsWhileTextFlowsOneAtATime) {
     EXPECT_EQ(v5.shell.boxes.size(), 1u);
     EXPECT_EQ(v5.view.text, "\nFIRST\nLINE 0\nLINE 1\nLINE 2");  // the last line end waits for what follows
     EXPECT_EQ(v5.logText(), "\r\nFIRST\r\nLINE 0\r\nLINE 1\r\nLINE 2");
-    EXPECT_EQ(v5.main.CurrentMode, 1);  // each frame decoded all the same
+    EXPECT_EQ(v5.pipeline.renderer().CurrentMode(), 1);  // each frame decoded all the same
     v5.shell.closeNotices();
     v5.feed(Frame(Envelope::Soh));
     v5.feed("");
@@ -563,12 +560,12 @@ TEST_F(FrameTest, ReleaseStopsAtALaterFrameStartWhichIsThenCollected) {
     rig.feed(
         "\x01"
         "junk PRN=");
-    rig.clock.ms = ReceivePipeline::kFrameTimeoutMs;
+    rig.clock.ms = FrameStream::kFrameTimeoutMs;
     rig.feed("QQ" + Frame(Envelope::Soh) + "TAIL");
-    EXPECT_TRUE(rig.main.InFrame);
+    EXPECT_TRUE(rig.collecting());
     EXPECT_EQ(rig.view.text, "\n<1>junk PRN=QQ");
     rig.feed("");
-    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_FALSE(rig.collecting());
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "BAUDOT");
     EXPECT_EQ(rig.view.text, "\n<1>junk PRN=QQTAIL");
 }
@@ -577,7 +574,7 @@ TEST_F(FrameTest, ReleaseStopsAtALaterFrameStartWhichIsThenCollected) {
 // comes out once, with the next character.
 TEST_F(FrameTest, ReleasedTextIsConvertedOnce) {
     rig.options.MesgBeeps = true;
-    rig.main.InFrame = true;
+    rig.pipeline.ExpectAnswer();
     rig.feed("RING\x07\r\r\n");
     rig.pipeline.AbandonFrame();
     rig.feed("NEXT");
@@ -587,27 +584,27 @@ TEST_F(FrameTest, ReleasedTextIsConvertedOnce) {
 }
 
 TEST_F(FrameTest, AbandonedCollectionIsReleased) {
-    rig.main.InFrame = true;  // a status request waits
+    rig.pipeline.ExpectAnswer();  // a status request waits
     rig.feed("NO ANSWER\r\nYET");
     EXPECT_EQ(rig.view.text, "");
     rig.pipeline.AbandonFrame();  // port closed
-    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_FALSE(rig.collecting());
     EXPECT_EQ(rig.view.text, "\nNO ANSWER\nYET");
     EXPECT_EQ(rig.logText(), "\r\nNO ANSWER\r\nYET");
-    // Collection cleared from outside without AbandonFrame: the text comes out before the next chunk's.
+    // An automatic frame's collection abandoned: its text comes out before the next chunk's.
     rig.feed(
         "\x01"
         "PART");
-    rig.main.InFrame = false;
+    rig.pipeline.AbandonFrame();
     rig.feed("NEXT");
     EXPECT_EQ(rig.view.text, "\nNO ANSWER\nYET<1>PARTNEXT");
 }
 
 TEST_F(FrameTest, PrnTooNearTheStartIsNotCompleteYet) {
-    rig.main.InFrame = true;
+    rig.pipeline.ExpectAnswer();
     rig.feed("PRN=       /     :" + std::string(300, 'x'));
-    EXPECT_TRUE(rig.main.InFrame);
-    EXPECT_TRUE(rig.link.memoryButtons.empty());
+    EXPECT_TRUE(rig.collecting());
+    EXPECT_TRUE(rig.link.frames.empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Quiet fakes of the interfaces the receive pipeline and the log file manager draw on, for runs that look only
+// Quiet doubles of the interfaces the receive pipeline and the log file manager draw on, for runs that look only
 // at what the pipeline produces (the fuzz target, the pipeline benchmark): they keep the main bar's Text panel,
-// answer every box with Ok, hand out one log path, give a fixed clock and count the memory-button calls; and a
-// pipeline set up on them. No test framework is needed to use them.
+// answer every box with Ok and close every notice, hand out one log path and count the decoded frames; the clock
+// is the shared fake one. And a pipeline set up on them. No test framework is needed to use them.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/ports/LogUi.h"
-#include "core/ports/LinkEvents.h"
+#include "core/log/LogFileManager.h"
+#include "core/model/OptionRecord.h"
+#include "core/model/ParameterTables.h"
 #include "core/receive/ReceivePipeline.h"
-#include "core/ports/Ui.h"
-#include "core/clock/Clock.h"
+#include "core/window/WindowTitle.h"
+#include "support/Doubles.h"
 
 namespace q7400::test {
 
@@ -26,9 +27,6 @@ public:
         if (bar == Bar::Main && key == "Text") {
             textPanel.assign(text);
         }
-    }
-    std::string text(Bar bar, std::string_view key) const override {
-        return bar == Bar::Main && key == "Text" ? textPanel : std::string();
     }
     void setBarEnabled(Bar, bool) override {}
     void setBarVisible(Bar, bool) override {}
@@ -45,15 +43,10 @@ public:
     void showNotice(std::string_view, std::string_view, MsgIcon, std::function<void()> closed) override { closed(); }
 };
 
-class QuietModes : public ModeList {
-public:
-    void clear() override {}
-    void addItem(int, std::string_view, int) override {}
-};
-
 class QuietSynop : public SynopFeed {
 public:
-    void feedText(std::string_view) override {}
+    bool feedText(std::string_view) override { return available; }
+    bool available = false;
 };
 
 class QuietPrinter : public PrinterOut {
@@ -75,45 +68,33 @@ public:
     bool openInEditor(const std::string&) override { return true; }
 };
 
-class QuietClock : public Clock {
-public:
-    LocalTime localTime() const override { return {}; }
-    std::string timeText() const override { return "14:05:32"; }
-    std::string dateText() const override { return "12/12/26"; }
-    std::string dateTimeText() const override { return "x"; }
-    std::int64_t monotonicMs() const override { return 0; }
-};
-
-// Counts EnableMemoryButtons calls: one comes with every status frame the pipeline decodes.
+// Counts the decoded status frames.
 class QuietLink : public LinkEvents {
 public:
-    void EnableMemoryButtons(bool) override { ++frames; }
-    void WriteBanner(bool) override {}
+    void FrameDecoded(const DecoderStatus&) override { ++frames; }
     std::string TextArrives() override { return {}; }
     int frames = 0;
 };
 
-// One of each quiet fake; the caller brings the view.
+// One of each quiet double.
 struct QuietParts {
-    ReceiveUi ui(TerminalView& view) { return {view, panels, shell, modes, synop, printer}; }
-
     QuietPanels panels;
     QuietShell shell;
-    QuietModes modes;
     QuietSynop synop;
     QuietPrinter printer;
-    QuietClock clock;
+    FakeClock clock;
     QuietLink link;
     QuietChooser chooser;
     QuietLogControls controls;
+    WindowTitle title{shell};
 };
 
-// What a pipeline's session starts with: its options and main-window state, and the user keywords (text and
-// match mode) put into the marker table once it is built.
+// What a pipeline's session starts with: its options (the user keywords among them), whether the SYNOP component
+// takes text, and the decoder's mode.
 struct QuietSetup {
     OptionRecord options;
-    MainState main;
-    std::vector<std::pair<std::string, int>> keywords;
+    bool synopAvailable = false;
+    int mode = 0;  // the decoder's mode, an index into the mode table
 };
 
 // A pipeline on records of its own, the quiet parts and the caller's view, started as a session starts: the
@@ -122,31 +103,26 @@ struct QuietSetup {
 struct QuietPipeline {
     QuietPipeline(const QuietSetup& setup, TerminalView& view, const std::string& logPath)
         : options(setup.options),
-          main(setup.main),
-          pipeline(ReceiveRecords{options, main, rx, tables, keywords}, q.ui(view), q.clock, q.link, log) {
+          pipeline(ReceivePipeline::Parts{options, tables, q.clock, view, q.panels, q.shell, q.title, q.synop,
+                                          q.printer, log, q.link}) {
+        q.synop.available = setup.synopAvailable;
         BuildParameterTables(tables, options.PromVers);
         if (!logPath.empty()) {
             std::remove(logPath.c_str());
             q.chooser.path = logPath;
             log.LogOpen(false);
         }
-        pipeline.BuildMarkerTable();
-        for (std::size_t k = 0; k < setup.keywords.size(); ++k) {
-            keywords.Keywords[kFirstUserEntry + k] = MakeUserKeyword(setup.keywords[k].first, setup.keywords[k].second);
-        }
-        std::string empty;
-        pipeline.RenderText(empty, true);
+        pipeline.renderer().BuildMarkers();
+        pipeline.renderer().Reset();
+        pipeline.ModeStepped(setup.mode);
     }
     QuietPipeline(const QuietPipeline&) = delete;
     QuietPipeline& operator=(const QuietPipeline&) = delete;
 
     OptionRecord options;
-    MainState main;
-    RxState rx;
     ParameterTables tables;
-    KeywordTable keywords;
     QuietParts q;
-    LogFileManager log{main, q.shell, q.chooser, q.controls, q.clock};
+    LogFileManager log{q.shell, q.title, q.chooser, q.controls, q.clock};
     ReceivePipeline pipeline;
 };
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/receive/Fakes.h"
-#include "core/receive/FrameBuilder.h"
+#include "core/receive/Rig.h"
+#include "support/FrameBuilder.h"
 
 namespace q7400 {
 namespace {
@@ -37,8 +37,7 @@ void Configure(Rig& rig, const Options& o) {
     rig.options.MesgBeeps = o.mesgBeeps;
     rig.options.MesgBlocs = {o.separators, o.separators};
     rig.options.TimeStamp = {true, true};
-    rig.pipeline.BuildMarkerTable();
-    rig.keywords.Keywords[kFirstUserEntry] = MakeUserKeyword("GALE", kModePattern);
+    rig.useKeywords(KeywordSlots{KeywordSlot{"GALE", kModePattern}});
 }
 
 // ------------------------------------------------------------------------------------------- the pause
@@ -91,7 +90,7 @@ TEST(Pause, TheViewEmptiedDuringAPauseIsEmptiedOnResumeAndShowsWhatCameAfter) {
     ASSERT_GT(running.view.clears, 0);
     EXPECT_EQ(paused.view.clears, 0);
     EXPECT_EQ(paused.view.text, "\nFIRST");
-    EXPECT_LE(paused.held.heldChars(), ReceivePipeline::kMaxViewLength + line.size() + 1);
+    EXPECT_LE(paused.held.heldChars(), Renderer::kMaxViewLength + line.size() + 1);
     paused.held.resume();
     EXPECT_EQ(paused.view.text, running.view.text);
     EXPECT_EQ(paused.logText(), running.logText());
@@ -147,9 +146,9 @@ TEST_P(AnswerSurroundings, TextAroundAnAnswerReadsAsIfTheAnswerWereNotThere) {
                 rig.feed(wire.substr(at, 7));
             }
             // An answer at the very end waits for what follows its trailer, then is settled.
-            rig.clock.ms += ReceivePipeline::kFrameTimeoutMs;
+            rig.clock.ms += FrameStream::kFrameTimeoutMs;
             rig.pipeline.FrameTick();
-            ASSERT_EQ(rig.link.memoryButtons, std::vector<bool>{true}) << "the answer is decoded";
+            ASSERT_EQ(rig.link.frames.size(), 1u) << "the answer is decoded";
             ASSERT_EQ(rig.logText(), plain.logText());
             ASSERT_EQ(rig.view.styled(), plain.view.styled());
             ASSERT_TRUE(rig.shell.boxes.empty());
@@ -183,8 +182,8 @@ TEST(TwoRequests, EachAnswerIsAwaitedAndNoneIsShownAsText) {
     for (std::size_t at = 0; at < wire.size(); at += 5) {
         rig.feed(wire.substr(at, 5));
     }
-    EXPECT_FALSE(rig.main.InFrame);
-    EXPECT_EQ(rig.link.memoryButtons.size(), 2U);
+    EXPECT_FALSE(rig.collecting());
+    EXPECT_EQ(rig.link.frames.size(), 2U);
     EXPECT_EQ(rig.panels.text(Bar::Device1, "MOD"), "SITOR-B");
     EXPECT_EQ(rig.logText(), "\r\n84725 333 10191\r\n55063=\r\nNEXT");
     EXPECT_EQ(rig.logText().find("PRN="), std::string::npos);
@@ -195,11 +194,11 @@ TEST(TwoRequests, ALostSecondAnswerReleasesTheTextInTime) {
     rig.pipeline.ExpectAnswer();
     rig.pipeline.ExpectAnswer();
     rig.feed("BEFORE " + Frame(Envelope::Short) + " AFTER");
-    EXPECT_TRUE(rig.main.InFrame);  // the second answer is awaited
+    EXPECT_TRUE(rig.collecting());  // the second answer is awaited
     EXPECT_EQ(rig.logText(), "\r\nBEFORE ");
-    rig.clock.ms += ReceivePipeline::kFrameTimeoutMs;
+    rig.clock.ms += FrameStream::kFrameTimeoutMs;
     rig.pipeline.FrameTick();
-    EXPECT_FALSE(rig.main.InFrame);
+    EXPECT_FALSE(rig.collecting());
     EXPECT_EQ(rig.logText(), "\r\nBEFORE  AFTER");
     // Nothing is awaited any more: the next text is shown at once.
     rig.feed("!");
@@ -211,7 +210,7 @@ TEST(TwoRequests, ALostSecondAnswerReleasesTheTextInTime) {
 TEST(Silence, TheLineThatEndsItComesBeforeTheTextInTheBannersColour) {
     Rig rig;
     rig.options.TimeStamp = {false, true};
-    rig.keywords.Keywords[kFirstUserEntry] = MakeUserKeyword("GALE", kModePattern);
+    rig.useKeywords(KeywordSlots{KeywordSlot{"GALE", kModePattern}});
     rig.feed("GALE");  // the last thing written was a bold keyword
     rig.link.recovered = "Signal recovered after 12s";
     rig.feed("WIND");

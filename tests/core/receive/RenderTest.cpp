@@ -2,8 +2,8 @@
 // message count, the view's trimming, and what each match mode writes.
 #include <gtest/gtest.h>
 
-#include "core/receive/Fakes.h"
-#include "core/settings/Registry.h"
+#include "core/receive/Rig.h"
+#include "support/FrameBuilder.h"
 
 namespace q7400::test {
 namespace {
@@ -52,23 +52,22 @@ TEST(Render, LineEndAtTheEndStaysOpenUntilTheNextCharacter) {
 TEST(Render, ConvertEolChangesTheLogOnlyAndNeverHighlightedText) {
     Rig rig;
     rig.options.ConvertEOL = true;
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     rig.feed("A;B ");
-    rig.pipeline.WriteHighlighted("X;Y", kCyan);
+    rig.pipeline.renderer().WriteHighlighted("X;Y", kCyan);
     EXPECT_EQ(rig.view.text, "\nA;B X;Y");
     EXPECT_EQ(rig.logText(), "\r\nA=B X;Y");
 }
 
 TEST(Render, ViewIsEmptiedAtTheNextLineOncePastItsLimitAndTheLogKeepsAll) {
     Rig rig;
-    const std::string line(ReceivePipeline::kMaxViewLength, 'W');
+    const std::string line(Renderer::kMaxViewLength, 'W');
     rig.feed(line);  // "\n" + 32767 characters: 32768 in the view
-    EXPECT_EQ(rig.view.length(), ReceivePipeline::kMaxViewLength + 1);
+    EXPECT_EQ(rig.view.length(), Renderer::kMaxViewLength + 1);
     rig.feed("\r\nNEXT");
     EXPECT_EQ(rig.view.clears, 1);
     EXPECT_EQ(rig.view.text, "\nNEXT");
     EXPECT_EQ(rig.logText(), "\r\n" + line + "\r\nNEXT");
-    EXPECT_FALSE(rig.main.TrimmingView);
 }
 
 TEST(Render, SeparatorsFollowMesgBlocsAndTheCountAlwaysRises) {
@@ -81,11 +80,11 @@ TEST(Render, SeparatorsFollowMesgBlocsAndTheCountAlwaysRises) {
     for (const Case c : {Case{0, 0}, Case{1, 0}, Case{0, 2}, Case{2, 1}}) {
         Rig rig;
         rig.options.MesgBlocs = {c.screen, c.log};
-        rig.main.MessageCount = 6;
-        rig.pipeline.WriteNewMsgBanner();
-        rig.pipeline.WriteEndMsgBanner(false);
-        rig.pipeline.WriteEndMsgBanner(true);
-        EXPECT_EQ(rig.main.MessageCount, 8);
+        rig.pipeline.renderer().SetMessageCount(6);
+        rig.pipeline.renderer().WriteNewMsgBanner();
+        rig.pipeline.renderer().WriteEndMsgBanner(false);
+        rig.pipeline.renderer().WriteEndMsgBanner(true);
+        EXPECT_EQ(rig.pipeline.renderer().MessageCount(), 8);
         const std::string view = c.screen ? "\n" + sNew + "0007\n" + sEnd + "0007\n" + sEnd + "0008" : "";
         EXPECT_EQ(rig.view.text, view);
         if (c.screen) {
@@ -100,14 +99,14 @@ TEST(Render, SeparatorsFollowMesgBlocsAndTheCountAlwaysRises) {
 TEST(Render, MessageCountGoesPast32767WithAllItsDigits) {
     Rig rig;
     rig.options.MesgBlocs = {1, 1};
-    rig.main.MessageCount = 32767;
-    rig.pipeline.WriteNewMsgBanner();
-    rig.pipeline.WriteNewMsgBanner();
-    EXPECT_EQ(rig.main.MessageCount, 32769);
+    rig.pipeline.renderer().SetMessageCount(32767);
+    rig.pipeline.renderer().WriteNewMsgBanner();
+    rig.pipeline.renderer().WriteNewMsgBanner();
+    EXPECT_EQ(rig.pipeline.renderer().MessageCount(), 32769);
     EXPECT_NE(rig.view.text.find("NEW MSG 32768"), std::string::npos);
     EXPECT_NE(rig.view.text.find("NEW MSG 32769"), std::string::npos);
-    rig.main.MessageCount = 99999;
-    rig.pipeline.WriteNewMsgBanner();
+    rig.pipeline.renderer().SetMessageCount(99999);
+    rig.pipeline.renderer().WriteNewMsgBanner();
     EXPECT_NE(rig.view.text.find("NEW MSG 100000"), std::string::npos);
 }
 
@@ -141,26 +140,20 @@ TEST(FindControl, FindsTheFirstByteBelowASpaceAndNoOther) {
 class MarkerTest : public ::testing::Test {
 protected:
     void SetUp() override { rig.options.MesgBlocs = {1, 1}; }
-    void keyword(int digit, const std::string& text, int mode) {
-        ASSERT_TRUE(WriteRegValue(kAppKey, "", "Keyword" + std::to_string(digit), text));
-        ASSERT_TRUE(WriteRegValue(kAppKey, "", "Keymode" + std::to_string(digit), std::int32_t{mode}));
+    // The options' keyword slot (BuildMarkers packs the slots into the table).
+    void keyword(int slot, const std::string& text, int mode) {
+        rig.options.Keywords[static_cast<std::size_t>(slot)] = KeywordSlot{text, mode};
     }
     std::vector<std::string> cyan() const { return rig.view.runsIn(kCyan, true); }
     Rig rig;
 };
 
-TEST_F(MarkerTest, BuildFillsTheModeListAndPacksStoredKeywords) {
+TEST_F(MarkerTest, BuildPacksTheOptionsKeywordsAfterTheFixedMarkers) {
     keyword(1, "ALPHA", 0);
     keyword(4, "BRAVO", 2);
     keyword(9, "CHARLIE", 1);
-    rig.options.PromVers = 2;
-    BuildParameterTables(rig.tables, 2);
-    rig.pipeline.BuildMarkerTable();
-    ASSERT_EQ(rig.modes.items.size(), 24u);
-    EXPECT_EQ(rig.modes.items[22].position, 22);
-    EXPECT_EQ(rig.modes.items[22].data, 24);
-    EXPECT_EQ(rig.modes.items[22].text, "PICCOLO");
-    const auto& k = rig.keywords.Keywords;
+    rig.pipeline.renderer().BuildMarkers();
+    const auto& k = rig.pipeline.renderer().Markers().Keywords;
     ASSERT_TRUE(k[8] && k[9] && k[10]);
     EXPECT_EQ(k[8]->EntryText, "ALPHA");
     EXPECT_EQ(k[9]->EntryText, "BRAVO");
@@ -176,7 +169,7 @@ TEST_F(MarkerTest, BuildFillsTheModeListAndPacksStoredKeywords) {
 
 TEST_F(MarkerTest, MessageAtLineStartIsFramedBySeparators) {
     rig.options.TimeStamp = {true, true};
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     rig.feed("ZCZC AB12\r\nTEXT\r\nNNNN\r\nNEXT");
     const std::string ts = "14:05:32 ";
     const std::string sNew = "14:05:32 12/12/26 --------------------- NEW MSG 0001";
@@ -186,32 +179,32 @@ TEST_F(MarkerTest, MessageAtLineStartIsFramedBySeparators) {
     EXPECT_EQ(rig.view.runsIn(kMagenta, true), (std::vector<std::string>{"ZCZC", "NNNN"}));
     EXPECT_EQ(rig.logText(), "\r\n" + sNew + "\r\n\r\n" + ts + "ZCZC AB12\r\n" + ts + "TEXT\r\n" + ts + "NNNN\r\n" +
                                  sEnd + "\r\n\r\n\r\n" + ts + "NEXT");
-    EXPECT_FALSE(rig.rx.InMessage);
-    EXPECT_EQ(rig.main.MessageCount, 1);
+    EXPECT_FALSE(rig.pipeline.renderer().InMessage());
+    EXPECT_EQ(rig.pipeline.renderer().MessageCount(), 1);
 }
 
 TEST_F(MarkerTest, ZczcCountsOnlyAtALineStartUnlessAnywhere) {
     for (int blocs : {1, 2}) {
         Rig r;
         r.options.MesgBlocs = {blocs, 0};
-        r.pipeline.BuildMarkerTable();
+        r.pipeline.renderer().BuildMarkers();
         r.feed("AB ZCZC X");
         EXPECT_EQ(r.view.runsIn(kMagenta, true).size(), blocs == 2 ? 1u : 0u) << blocs;
-        EXPECT_EQ(r.main.MessageCount, blocs == 2 ? 1 : 0);
+        EXPECT_EQ(r.pipeline.renderer().MessageCount(), blocs == 2 ? 1 : 0);
     }
 }
 
 TEST_F(MarkerTest, ARepeatedFirstCharacterIsNotTriedAgain) {
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     rig.feed("ZZCZC\r\nZCZC");
-    EXPECT_EQ(rig.main.MessageCount, 1);  // only the second line's ZCZC
+    EXPECT_EQ(rig.pipeline.renderer().MessageCount(), 1);  // only the second line's ZCZC
     EXPECT_EQ(rig.view.runsIn(kYellow, false)[0], "\nZZCZC");
 }
 
 TEST_F(MarkerTest, UnpairedMarkersCountEachSeparator) {
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     rig.feed("NNNN\r\nZCZC\r\nZCZC\r\nNNNN\r\nX");
-    EXPECT_EQ(rig.main.MessageCount, 3);
+    EXPECT_EQ(rig.pipeline.renderer().MessageCount(), 3);
     const std::string v = rig.view.text;
     EXPECT_NE(v.find("END MSG 0001"), std::string::npos);
     EXPECT_NE(v.find("NEW MSG 0002"), std::string::npos);
@@ -222,9 +215,9 @@ TEST_F(MarkerTest, UnpairedMarkersCountEachSeparator) {
 TEST_F(MarkerTest, LookWordsOffKeepsOnlyTheMessageMarkers) {
     keyword(0, "ABC", 0);
     rig.options.LookWords = false;
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     rig.feed("ZCZC CQ ABC\r\nNNNN\r\n");
-    EXPECT_EQ(rig.main.MessageCount, 1);
+    EXPECT_EQ(rig.pipeline.renderer().MessageCount(), 1);
     EXPECT_TRUE(rig.view.runsIn(kRed, true).empty());
     EXPECT_TRUE(cyan().empty());
 }
@@ -233,13 +226,13 @@ TEST_F(MarkerTest, LookWordsOffKeepsOnlyTheMessageMarkers) {
 // chosen, is found in the next chunk's text.
 TEST_F(MarkerTest, EntriesSwitchedOnBetweenChunksAreFoundInTheNext) {
     keyword(0, "ABC", 0);
-    rig.main.CurrentMode = 1;
+    rig.pipeline.ModeStepped(1);
     rig.options.LookWords = false;
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     rig.feed("ONE ABC TWO == THREE\r\n");
     rig.options.LookWords = true;
     rig.feed("FOUR ABC FIVE == SIX\r\n");
-    rig.main.CurrentMode = 0;
+    rig.pipeline.ModeStepped(0);
     rig.feed("SEVEN == EIGHT\r\n");
     EXPECT_EQ(cyan(), std::vector<std::string>{"ABC"});
     EXPECT_EQ(rig.view.runsIn(kMagenta, true), std::vector<std::string>{"=="});
@@ -259,9 +252,7 @@ TEST_F(MarkerTest, MatchModes) {
     };
     for (const Case& c : cases) {
         Rig r;
-        ASSERT_TRUE(WriteRegValue(kAppKey, "", "Keyword0", "ABC"));
-        ASSERT_TRUE(WriteRegValue(kAppKey, "", "Keymode0", std::int32_t{c.mode}));
-        r.pipeline.BuildMarkerTable();
+        r.useKeywords(KeywordSlots{KeywordSlot{"ABC", c.mode}});
         r.feed(c.text);
         EXPECT_EQ(r.view.runsIn(kCyan, true), c.highlighted) << c.mode << " " << c.text;
         // nothing is lost: the view holds every character, the line end as one LF
@@ -288,8 +279,8 @@ TEST_F(MarkerTest, FixedMarkersDependOnTheMode) {
     };
     for (const Case& c : cases) {
         Rig r;
-        r.main.CurrentMode = c.currentMode;
-        r.pipeline.BuildMarkerTable();
+        r.pipeline.ModeStepped(c.currentMode);
+        r.pipeline.renderer().BuildMarkers();
         r.feed(c.text);
         EXPECT_EQ(r.view.runsIn(c.colour, true), c.runs) << c.text << " mode " << c.currentMode;
         EXPECT_EQ(r.view.text, std::string("\n") + c.text);
@@ -297,12 +288,12 @@ TEST_F(MarkerTest, FixedMarkersDependOnTheMode) {
 }
 
 TEST_F(MarkerTest, AutoCwLinStartsANewLineAfterAMorseMarker) {
-    rig.main.CurrentMode = 0;
+    rig.pipeline.ModeStepped(0);
     rig.options.AutoCwLin = true;
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     rig.feed("AB == CD");
     EXPECT_EQ(rig.view.text, "\nAB ==\n CD");
-    rig.main.CurrentMode = 1;
+    rig.pipeline.ModeStepped(1);
     rig.feed(" CQ EF");
     EXPECT_EQ(rig.view.text, "\nAB ==\n CD CQ EF");
 }
@@ -310,19 +301,45 @@ TEST_F(MarkerTest, AutoCwLinStartsANewLineAfterAMorseMarker) {
 // Held characters do not hold up the rest of the chunk, and the end of a message is written when it arrives.
 TEST_F(MarkerTest, EverythingReceivedIsRenderedBeforeProcessReturns) {
     keyword(0, "WXYZ", 0);
-    rig.pipeline.BuildMarkerTable();
+    rig.pipeline.renderer().BuildMarkers();
     std::string chunk;
     for (int i = 0; i < 200; ++i) {
         chunk += "CQ WX Z ZZ WXYZ NN\r\n";
     }
     chunk += "NNNN\r\nEND";
     rig.feed(chunk);
-    EXPECT_EQ(rig.rx.ScreenBuffer, "");
+    EXPECT_EQ(rig.pipeline.renderer().HeldChars(), 0u);
     EXPECT_EQ(rig.view.runsIn(kRed, true).size(), 200u);
     EXPECT_EQ(cyan().size(), 200u);
     EXPECT_NE(rig.view.text.find("END MSG 0001"), std::string::npos);
     const std::string log = rig.logText();
     EXPECT_EQ(log.substr(log.size() - 5), "\r\nEND");
+}
+
+TEST(Render, BannersSayTheReportedModeInTheLogThenTheViewAndStopStartsAfresh) {
+    Rig rig;
+    rig.options.TimeStamp = {true, true};
+    const std::string before = "\n14:05:32 12/12/26 ===================== START (Unknown Unk)\n";
+    rig.pipeline.WriteBanner(true);
+    EXPECT_EQ(rig.view.text, before) << "before any frame, the panels' first texts";
+    FrameFields f;
+    f.MOD = "SITOR-B";
+    f.SPD = "100";
+    rig.feed(Frame(Envelope::Soh, f) + "TEXT");
+    rig.feed("");
+    rig.view.text.clear();
+    rig.view.runs.clear();
+    rig.pipeline.WriteBanner(false);
+    const std::string stop = "14:05:32 12/12/26 ===================== STOP  (SITOR-B 100)";
+    EXPECT_EQ(rig.view.text, "\n" + stop + "\n");
+    EXPECT_EQ(rig.view.runsIn(kMagenta, false), std::vector<std::string>{"\n" + stop + "\n"});
+    EXPECT_EQ(rig.view.colour(), kYellow) << "what follows is written in the text's colour";
+    EXPECT_FALSE(rig.view.bold());
+    const std::string log = rig.logText();
+    EXPECT_EQ(log.substr(log.size() - stop.size() - 4), "\r\n" + stop + "\r\n");
+    // After STOP the renderer starts afresh: the next text starts a line of its own with its stamp.
+    rig.feed("MORE");
+    EXPECT_EQ(rig.view.text, "\n" + stop + "\n\n" + kStamp + "MORE");
 }
 
 }  // namespace

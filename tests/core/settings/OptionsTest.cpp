@@ -1,46 +1,22 @@
-// Loading the option record from the store, what shut-down saves, and the numbered value names.
+// The option record in the settings store: loading it, what the Options dialog's OK stores and in which order,
+// what shut-down saves, and the numbered value names.
 #include "core/settings/Options.h"
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
+#include <vector>
 
-#include "core/settings/Registry.h"
 #include "core/settings/StoreFixture.h"
 
 namespace q7400::test {
 namespace {
 
-void ExpectFresh(const OptionRecord& r) {
-    const OptionRecord fresh;
-    EXPECT_EQ(r.CommandLine, fresh.CommandLine);
-    EXPECT_EQ(r.PortPrefix, "COM");
-    EXPECT_EQ(r.ApplNames, "");
-    EXPECT_EQ(r.PrinterId, 0);
-    EXPECT_EQ(r.MesgBlocs, fresh.MesgBlocs);
-    EXPECT_EQ(r.TimeStamp, fresh.TimeStamp);
-    EXPECT_EQ(r.MesgBeeps, false);
-    EXPECT_EQ(r.BellBeeps, false);
-    EXPECT_EQ(r.AutoSynop, false);
-    EXPECT_EQ(r.AutoLogst, false);
-    EXPECT_EQ(r.LookWords, true);
-    EXPECT_EQ(r.WaitTime, 10);
-    EXPECT_EQ(r.AutoCwLin, false);
-    EXPECT_EQ(r.ConvertEOL, false);
-    EXPECT_EQ(r.PromVers, fresh.PromVers);
-}
-
 TEST_F(StoreTest, EmptyStoreLoadsTheDefaults) {
-    OptionRecord r;  // every loaded field set away from its default first
-    r.ApplNames = "x";
-    r.PrinterId = 2;
-    r.MesgBlocs = {2, 2};
-    r.TimeStamp = {true, true};
-    r.MesgBeeps = r.BellBeeps = r.AutoSynop = r.AutoLogst = r.AutoCwLin = r.ConvertEOL = true;
-    r.LookWords = false;
-    r.WaitTime = 0;
-    LoadOptions(r);
-    LoadPrinterId(r);
-    ExpectFresh(r);
-    WindowPlace place = LoadWindowPlace();
+    EXPECT_EQ(LoadOptions(store()), OptionRecord{}) << "no vendor folder";
+    ASSERT_TRUE(key().write("Other", "x"));
+    EXPECT_EQ(LoadOptions(store()), OptionRecord{}) << "a file without the values";
+    const WindowPlace place = LoadWindowPlace(store());
     EXPECT_EQ(place.x, 10);
     EXPECT_EQ(place.y, 10);
 }
@@ -70,62 +46,128 @@ TEST_F(StoreTest, StoredValuesLoadIntoTheRecord) {
         {"AutoSynop", 1, [](R r) { return r.AutoSynop; }, true},
         {"MesgBeeps", 1, [](R r) { return r.MesgBeeps; }, true},
         {"BellBeeps", 2, [](R r) { return r.BellBeeps; }, true},
+        {"PrinterId", 2, [](R r) { return r.PrinterId; }, 2},
+        {"PromVers", 1, [](R r) { return r.PromVers; }, 1},
     };
     for (const StoredOption& c : table) {
         SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.stored));
-        ASSERT_TRUE(DeleteAppKey(kAppKey, "", "") || !std::filesystem::exists(folder()));
-        ASSERT_TRUE(WriteRegValue(kAppKey, "", c.name, c.stored));
-        OptionRecord r;
-        LoadOptions(r);
-        EXPECT_EQ(c.field(r), c.loaded);
+        ASSERT_TRUE(store().clear() || !std::filesystem::exists(folder()));
+        ASSERT_TRUE(key().write(c.name, c.stored));
+        EXPECT_EQ(c.field(LoadOptions(store())), c.loaded);
     }
 }
 
-TEST_F(StoreTest, ApplNamesAndPrinterIdLoad) {
-    ASSERT_TRUE(WriteRegValue(kAppKey, "", "ApplNames", "Notepad"));
-    ASSERT_TRUE(WriteRegValue(kAppKey, "", "PrinterId", std::int32_t{2}));
-    OptionRecord r;
-    LoadOptions(r);
-    LoadPrinterId(r);
+TEST_F(StoreTest, ApplNamesAndKeywordsLoad) {
+    ASSERT_TRUE(key().write("ApplNames", "Notepad"));
+    // Keywords close their gaps; a mode without its keyword is not one.
+    ASSERT_TRUE(key().write("Keyword1", "GALE"));
+    ASSERT_TRUE(key().write("Keymode1", std::int32_t{2}));
+    ASSERT_TRUE(key().write("Keymode2", std::int32_t{1}));
+    ASSERT_TRUE(key().write("Keyword9", "STORM"));
+    const OptionRecord r = LoadOptions(store());
     EXPECT_EQ(r.ApplNames, "Notepad");
-    EXPECT_EQ(r.PrinterId, 2);
+    KeywordSlots expected{};
+    expected[0] = {"GALE", 2};
+    expected[1] = {"STORM", 0};
+    EXPECT_EQ(r.Keywords, expected);
 
-    ASSERT_TRUE(WriteRegValue(kAppKey, "", "ApplNames", ""));  // stored empty, read back as the empty default
-    LoadOptions(r);
-    EXPECT_EQ(r.ApplNames, "");
+    ASSERT_TRUE(key().write("ApplNames", ""));  // stored empty, read back as the empty default
+    EXPECT_EQ(LoadOptions(store()).ApplNames, "");
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.front() == '"') {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST_F(StoreTest, SaveOptionsStoresWhatOkGaveInItsOrderAndLoadsBack) {
+    OptionRecord r;
+    r.MesgBlocs = {2, 0};
+    r.TimeStamp = {true, false};
+    r.AutoLogst = true;
+    r.ApplNames = "Notepad";
+    r.WaitTime = 45;
+    r.AutoCwLin = true;
+    r.PrinterId = 2;
+    r.PromVers = 1;
+    r.Keywords[0] = {"WIND", 1};
+    r.Keywords[1] = {"GALE", 2};
+    // Keywords stored before by an earlier OK are replaced.
+    ASSERT_TRUE(store().setKeyword(4, {"OLD", 1}));
+    ASSERT_TRUE(store().clear());
+    ASSERT_TRUE(store().setKeyword(4, {"OLD", 1}));
+    SaveOptions(r, store());
+
+    // The file keeps values in the order they were first written. The check boxes are stored as their states.
+    std::vector<std::string> expected{"\"Keyword4\"=\"\"",
+                                      "\"Keymode4\"=dword:00000000",
+                                      "\"SMesgBlocs\"=dword:00000002",
+                                      "\"STimeStamp\"=dword:00000001",
+                                      "\"FMesgBlocs\"=dword:00000000",
+                                      "\"FTimeStamp\"=dword:00000000",
+                                      "\"AutoLogst\"=dword:00000001",
+                                      "\"MesgBeeps\"=dword:00000000",
+                                      "\"BellBeeps\"=dword:00000000",
+                                      "\"ApplNames\"=\"Notepad\"",
+                                      "\"AutoSynop\"=dword:00000000",
+                                      "\"ConvertEOL\"=dword:00000000",
+                                      "\"WaitTime\"=dword:0000002d",
+                                      "\"AutoCwLin\"=dword:00000001",
+                                      "\"PrinterId\"=dword:00000002",
+                                      "\"PromVers\"=dword:00000001",
+                                      "\"Keyword0\"=\"WIND\"",
+                                      "\"Keymode0\"=dword:00000001",
+                                      "\"Keyword1\"=\"GALE\"",
+                                      "\"Keymode1\"=dword:00000002"};
+    // The ten pairs are first written empty, which puts them in the file in that order.
+    for (int k : {2, 3, 5, 6, 7, 8, 9}) {
+        expected.insert(expected.end() - 4, {"\"Keyword" + std::to_string(k) + "\"=\"\"",
+                                             "\"Keymode" + std::to_string(k) + "\"=dword:00000000"});
+    }
+    std::rotate(expected.end() - 18, expected.end() - 4, expected.end());
+    EXPECT_EQ(Lines(readFile()), expected) << readFile();
+    EXPECT_EQ(LoadOptions(store()), r);
 }
 
 TEST_F(StoreTest, ShutDownSavesLookWordsAndTheWindowPlace) {
     OptionRecord r;
     r.LookWords = true;
-    ASSERT_TRUE(SaveLookWords(r));
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "LookWords", std::int32_t{5}), -1);
+    ASSERT_TRUE(SaveLookWords(r, store()));
+    EXPECT_EQ(key().read("LookWords", std::int32_t{5}), -1);
     r.LookWords = false;
-    ASSERT_TRUE(SaveLookWords(r));
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "LookWords", std::int32_t{5}), 0);
+    ASSERT_TRUE(SaveLookWords(r, store()));
+    EXPECT_EQ(key().read("LookWords", std::int32_t{5}), 0);
 
-    ASSERT_TRUE(SaveWindowGeometry(12.5, 13.5, 9600.0, 7199.5));
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "X", std::int32_t{0}), 12);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Y", std::int32_t{0}), 14);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "W", std::int32_t{0}), 9600);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "H", std::int32_t{0}), 7200);
-    WindowPlace place = LoadWindowPlace();
+    ASSERT_TRUE(SaveWindowGeometry(store(), 12.5, 13.5, 9600.0, 7199.5));
+    EXPECT_EQ(key().read("X", std::int32_t{0}), 12);
+    EXPECT_EQ(key().read("Y", std::int32_t{0}), 14);
+    EXPECT_EQ(key().read("W", std::int32_t{0}), 9600);
+    EXPECT_EQ(key().read("H", std::int32_t{0}), 7200);
+    const WindowPlace place = LoadWindowPlace(store());
     EXPECT_EQ(place.x, 12);
     EXPECT_EQ(place.y, 14);
 }
 
-TEST(ValueNames, NumberedNamesAreDecimalWithoutPadding) {
-    EXPECT_EQ(KeywordValueName(0), "Keyword0");
-    EXPECT_EQ(KeywordValueName(9), "Keyword9");
-    EXPECT_EQ(KeymodeValueName(3), "Keymode3");
-    const std::pair<std::pair<int, MemoryField>, const char*> memories[] = {
-        {{0, MemoryField::Mode}, "Mem0_Mod"},      {{7, MemoryField::Speed}, "Mem7_Spd"},
-        {{10, MemoryField::Shift}, "Mem10_Sht"},   {{12, MemoryField::Mark}, "Mem12_Mkf"},
-        {{15, MemoryField::Comment}, "Mem15_Cmt"},
-    };
-    for (const auto& [args, expected] : memories) {
-        EXPECT_EQ(MemoryValueName(args.first, args.second), expected);
-    }
+TEST_F(StoreTest, KeywordsAndMemoriesHaveTheirNumberedNames) {
+    ASSERT_TRUE(store().setKeyword(9, {"GALE", 2}));
+    StoredMemory m{3, 4, 5, 6, "RTTY 50"};
+    ASSERT_TRUE(store().setMemory(15, m));
+    ASSERT_TRUE(store().setMemory(0, StoredMemory{}));
+    EXPECT_EQ(Lines(readFile()),
+              (std::vector<std::string>{
+                  "\"Keyword9\"=\"GALE\"", "\"Keymode9\"=dword:00000002", "\"Mem15_Mod\"=dword:00000003",
+                  "\"Mem15_Spd\"=dword:00000004", "\"Mem15_Sht\"=dword:00000005", "\"Mem15_Mkf\"=dword:00000006",
+                  "\"Mem15_Cmt\"=\"RTTY 50\"", "\"Mem0_Mod\"=dword:00000001", "\"Mem0_Spd\"=dword:00000001",
+                  "\"Mem0_Sht\"=dword:00000001", "\"Mem0_Mkf\"=dword:00000001", "\"Mem0_Cmt\"=\"UNDEF\""}));
+    EXPECT_EQ(store().memory(15), m);
+    EXPECT_EQ(store().memory(7), StoredMemory{}) << "a memory never stored";
+    EXPECT_EQ(store().keyword(9), (KeywordSlot{"GALE", 2}));
 }
 
 }  // namespace

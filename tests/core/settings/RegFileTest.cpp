@@ -22,10 +22,9 @@ struct Expect {
     Read expected;
 };
 
-void ExpectReads(const std::vector<Expect>& table) {
+void ExpectReads(const RegistryKey& key, const std::vector<Expect>& table) {
     for (const Expect& e : table) {
-        Read got =
-            std::visit([&](const auto& d) -> Read { return ReadRegValue("Q7400", "", e.name, d); }, e.defaultValue);
+        Read got = std::visit([&](const auto& d) -> Read { return key.read(e.name, d); }, e.defaultValue);
         EXPECT_EQ(got, e.expected) << "value " << e.name;
     }
 }
@@ -102,11 +101,11 @@ const std::vector<Expect> kHandWrittenReads = {
 
 TEST_F(StoreTest, HandWrittenRegedit4FileIsReadAndSurvivesARewrite) {
     writeFile(kHandWritten);
-    ExpectReads(kHandWrittenReads);
+    ExpectReads(key(), kHandWrittenReads);
 
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Added", std::int32_t{1}));
-    ExpectReads(kHandWrittenReads);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "Added", std::int32_t{0}), 1);
+    ASSERT_TRUE(key().write("Added", std::int32_t{1}));
+    ExpectReads(key(), kHandWrittenReads);
+    EXPECT_EQ(key().read("Added", std::int32_t{0}), 1);
     std::vector<std::string> lines = Lines(readFile());
     for (const char* kept : {"; written by hand", "\"Other\"=\"vendor level\"",
                              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tolvane Software\\Q7400\\Sub]", "\"Text\"=\"not ours\""}) {
@@ -137,15 +136,15 @@ TEST_F(StoreTest, WindowsVersion5ExportIsRead) {
         {"Multi", "D"s, "a\0\0\0\0"s},
         {"Keyword0", "UNDEF"s, "UNDEF"s},
     };
-    ExpectReads(reads);
+    ExpectReads(key(), reads);
 
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "X", std::int32_t{5}));
+    ASSERT_TRUE(key().write("X", std::int32_t{5}));
     std::string text = readFile();
     EXPECT_EQ(text.rfind("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Tolvane Software\\Q7400]\n", 0), 0u)
         << text;
     EXPECT_NE(text.find("\"Path\"=hex(2):25,00,54,00,00,00\n"), std::string::npos) << text;
-    ExpectReads(reads);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "X", std::int32_t{0}), 5);
+    ExpectReads(key(), reads);
+    EXPECT_EQ(key().read("X", std::int32_t{0}), 5);
 }
 
 TEST_F(StoreTest, LinesNotUnderstoodAreKeptAndReadAsMissing) {
@@ -161,26 +160,26 @@ TEST_F(StoreTest, LinesNotUnderstoodAreKeptAndReadAsMissing) {
     content += "\"Good\"=dword:00000003\n\n[HKEY_CURRENT_USER\\Other]\n\"Bad\"=dword:00000009\n";
     writeFile(content);
 
-    ExpectReads({{"Good", std::int32_t{0}, std::int32_t{3}},
-                 {"Bad", std::int32_t{-1}, std::int32_t{-1}},
-                 {"TooLong", std::int32_t{-1}, std::int32_t{-1}},
-                 {"Gone", "D"s, "D"s},
-                 {"Open", "D"s, "D"s},
-                 {"Trail", "D"s, "D"s},
-                 {"Broken", "D"s, "D"s},
-                 {"Cut", "D"s, "D"s}});
+    ExpectReads(key(), {{"Good", std::int32_t{0}, std::int32_t{3}},
+                        {"Bad", std::int32_t{-1}, std::int32_t{-1}},
+                        {"TooLong", std::int32_t{-1}, std::int32_t{-1}},
+                        {"Gone", "D"s, "D"s},
+                        {"Open", "D"s, "D"s},
+                        {"Trail", "D"s, "D"s},
+                        {"Broken", "D"s, "D"s},
+                        {"Cut", "D"s, "D"s}});
 
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Good", std::int32_t{4}));
+    ASSERT_TRUE(key().write("Good", std::int32_t{4}));
     const std::string once = readFile();
     std::vector<std::string> lines = Lines(once);
     for (const std::string& line : odd) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
     }
     EXPECT_NE(std::find(lines.begin(), lines.end(), "; first comment"), lines.end());
-    EXPECT_EQ(ReadRegValue("Q7400", "", "Good", std::int32_t{0}), 4);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "Bad", std::int32_t{-1}), -1) << "the other key's value is not ours";
+    EXPECT_EQ(key().read("Good", std::int32_t{0}), 4);
+    EXPECT_EQ(key().read("Bad", std::int32_t{-1}), -1) << "the other key's value is not ours";
 
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Good", std::int32_t{4}));
+    ASSERT_TRUE(key().write("Good", std::int32_t{4}));
     EXPECT_EQ(readFile(), once) << "a rewrite with the same values leaves the file as it was";
 }
 
@@ -198,13 +197,13 @@ class DamagedFile : public StoreTest, public ::testing::WithParamInterface<Damag
 TEST_P(DamagedFile, ReadsAsDefaultsAndIsKeptAsideOnTheNextWrite) {
     const std::string& bytes = GetParam().bytes;
     writeFile(bytes);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "X", std::int32_t{3}), 3);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "Y", "D"), "D");
+    EXPECT_EQ(key().read("X", std::int32_t{3}), 3);
+    EXPECT_EQ(key().read("Y", "D"), "D");
     EXPECT_EQ(readFile(), bytes) << "a read changes nothing";
 
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Y", "fresh"));
-    EXPECT_EQ(ReadRegValue("Q7400", "", "Y", "D"), "fresh");
-    EXPECT_EQ(ReadRegValue("Q7400", "", "X", std::int32_t{3}), 3);
+    ASSERT_TRUE(key().write("Y", "fresh"));
+    EXPECT_EQ(key().read("Y", "D"), "fresh");
+    EXPECT_EQ(key().read("X", std::int32_t{3}), 3);
 
     std::vector<std::string> aside;
     for (const std::string& name : folderEntries()) {
@@ -216,7 +215,7 @@ TEST_P(DamagedFile, ReadsAsDefaultsAndIsKeptAsideOnTheNextWrite) {
     EXPECT_EQ(readFile(folder() + "/" + aside[0]), bytes);
 
     writeFile(bytes);  // damaged again within the same second: kept under another name
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Y", "again"));
+    ASSERT_TRUE(key().write("Y", "again"));
     EXPECT_EQ(folderEntries().size(), 4u);  // file, lock, two damaged copies
 }
 
@@ -241,7 +240,7 @@ TEST_F(StoreTest, DamagedFileThatCannotBeMovedAsideIsNotOverwritten) {
     ASSERT_EQ(::chmod((file() + ".lock").c_str(), 0666), 0);
     ASSERT_EQ(::chmod(file().c_str(), 0666), 0);
     ASSERT_EQ(::chmod(folder().c_str(), 0555), 0);
-    EXPECT_TRUE(runUnprivileged([] { return !WriteRegValue("Q7400", "", "X", std::int32_t{1}); }));
+    EXPECT_TRUE(runUnprivileged([this] { return !key().write("X", std::int32_t{1}); }));
     ::chmod(folder().c_str(), 0755);
     EXPECT_EQ(readFile(), "garbage");
 }

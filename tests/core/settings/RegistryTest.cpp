@@ -22,25 +22,25 @@ using namespace std::string_literals;
 using Stored = std::variant<std::string, double, bool>;
 using Read = std::variant<std::string, std::int32_t>;
 
-bool Write(std::string_view name, const Stored& value) {
-    return std::visit([&](const auto& v) { return WriteRegValue("Q7400", "", name, v); }, value);
+bool Write(const RegistryKey& key, std::string_view name, const Stored& value) {
+    return std::visit([&](const auto& v) { return key.write(name, v); }, value);
 }
 
-Read ReadAs(std::string_view name, const Read& defaultValue) {
-    return std::visit([&](const auto& d) -> Read { return ReadRegValue("Q7400", "", name, d); }, defaultValue);
+Read ReadAs(const RegistryKey& key, std::string_view name, const Read& defaultValue) {
+    return std::visit([&](const auto& d) -> Read { return key.read(name, d); }, defaultValue);
 }
 
 TEST_F(StoreTest, MissingValueReadsAsTheCallersDefault) {
-    auto expectDefaults = [](const char* situation) {
+    auto expectDefaults = [this](const char* situation) {
         SCOPED_TRACE(situation);
-        EXPECT_EQ(ReadRegValue("Q7400", "", "Mem0_Cmt", "UNDEF"), "UNDEF");
-        EXPECT_EQ(ReadRegValue("Q7400", "", "WaitTime", std::int32_t{10}), 10);
-        EXPECT_EQ(ReadRegValue("Q7400", "", "LookWords", true), 1);  // a boolean default is an integer read
+        EXPECT_EQ(key().read("Mem0_Cmt", "UNDEF"), "UNDEF");
+        EXPECT_EQ(key().read("WaitTime", std::int32_t{10}), 10);
+        EXPECT_EQ(key().read("LookWords", true), 1);  // a boolean default is an integer read
     };
     expectDefaults("no vendor folder");
     std::filesystem::create_directories(folder());
     expectDefaults("no file");
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Other", "x"));
+    ASSERT_TRUE(key().write("Other", "x"));
     expectDefaults("file without the value");
 }
 
@@ -59,8 +59,8 @@ class StoreRoundTrip : public StoreTest, public ::testing::WithParamInterface<Ro
 
 TEST_P(StoreRoundTrip, ReadGivesWhatTheRulesSay) {
     const RoundTrip& c = GetParam();
-    ASSERT_TRUE(Write("Value", c.written));
-    EXPECT_EQ(ReadAs("Value", c.defaultValue), c.expected);
+    ASSERT_TRUE(Write(key(), "Value", c.written));
+    EXPECT_EQ(ReadAs(key(), "Value", c.defaultValue), c.expected);
 }
 
 const std::string k1024(1024, 'x');
@@ -104,40 +104,41 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(StoreTest, NumbersOutsideTheIntegerRangeAreNotStored) {
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "X", std::int32_t{5}));
+    ASSERT_TRUE(key().write("X", std::int32_t{5}));
     for (double v : {2147483647.5, 3e9, -2147483649.0, std::nan(""), std::numeric_limits<double>::infinity()}) {
-        EXPECT_FALSE(WriteRegValue("Q7400", "", "X", v)) << v;
+        EXPECT_FALSE(key().write("X", v)) << v;
     }
-    EXPECT_EQ(ReadRegValue("Q7400", "", "X", std::int32_t{0}), 5);
+    EXPECT_EQ(key().read("X", std::int32_t{0}), 5);
 }
 
 TEST_F(StoreTest, DeleteRemovesTheKeyAndAWriteCreatesItAgain) {
-    EXPECT_FALSE(DeleteAppKey("Q7400", "", "")) << "no vendor folder";
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "WaitTime", std::int32_t{30}));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "ApplNames", "Notepad"));
+    EXPECT_FALSE(key().remove()) << "no vendor folder";
+    ASSERT_TRUE(key().write("WaitTime", std::int32_t{30}));
+    ASSERT_TRUE(key().write("ApplNames", "Notepad"));
 
-    EXPECT_TRUE(DeleteAppKey("Q7400", "ignored", "ignored"));
-    EXPECT_EQ(ReadRegValue("Q7400", "", "WaitTime", std::int32_t{10}), 10);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "ApplNames", "none"), "none");
+    EXPECT_TRUE(key().remove());
+    EXPECT_EQ(key().read("WaitTime", std::int32_t{10}), 10);
+    EXPECT_EQ(key().read("ApplNames", "none"), "none");
     EXPECT_TRUE(folderEntries().empty()) << "neither the file nor its lock file stays behind";
-    EXPECT_TRUE(DeleteAppKey("Q7400", "", "")) << "the folder is there, the key is not";
+    EXPECT_TRUE(key().remove()) << "the folder is there, the key is not";
 
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "X", std::int32_t{7}));
-    EXPECT_EQ(ReadRegValue("Q7400", "", "X", std::int32_t{0}), 7);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "WaitTime", std::int32_t{10}), 10);
+    ASSERT_TRUE(key().write("X", std::int32_t{7}));
+    EXPECT_EQ(key().read("X", std::int32_t{0}), 7);
+    EXPECT_EQ(key().read("WaitTime", std::int32_t{10}), 10);
 }
 
 TEST_F(StoreTest, EmptyOrUnusableAppKeyTouchesNothing) {
-    EXPECT_FALSE(WriteRegValue("", "", "X", std::int32_t{1}));
-    EXPECT_FALSE(WriteRegValue("", "", "X", "text"));
-    EXPECT_FALSE(DeleteAppKey("", "", ""));
-    EXPECT_EQ(ReadRegValue("", "", "X", "default"), "");
-    EXPECT_EQ(ReadRegValue("", "", "X", std::int32_t{42}), 0);
+    const RegistryKey none(folder(), "");
+    EXPECT_FALSE(none.write("X", std::int32_t{1}));
+    EXPECT_FALSE(none.write("X", "text"));
+    EXPECT_FALSE(none.remove());
+    EXPECT_EQ(none.read("X", "default"), "");
+    EXPECT_EQ(none.read("X", std::int32_t{42}), 0);
     EXPECT_FALSE(std::filesystem::exists(folder()));
 
     // A key name that is not one file name in the vendor folder is refused the same way.
     for (const char* key : {"../Q7400", "a/b", "a\\b", ".", ".."}) {
-        EXPECT_FALSE(WriteRegValue(key, "", "X", std::int32_t{1})) << key;
+        EXPECT_FALSE(RegistryKey(folder(), key).write("X", std::int32_t{1})) << key;
     }
     EXPECT_FALSE(std::filesystem::exists(folder()));
     EXPECT_FALSE(std::filesystem::exists(root_ + "/Q7400.reg"));
@@ -146,35 +147,35 @@ TEST_F(StoreTest, EmptyOrUnusableAppKeyTouchesNothing) {
 TEST_F(StoreTest, ValueNamesAreExactBytesComparedWithoutCase) {
     const std::string names[] = {"a\"b\\c", "\\", "Caf\xe9", "with space", "@", ""};
     for (std::size_t i = 0; i < std::size(names); ++i) {
-        ASSERT_TRUE(WriteRegValue("Q7400", "", names[i], static_cast<std::int32_t>(i + 1))) << names[i];
+        ASSERT_TRUE(key().write(names[i], static_cast<std::int32_t>(i + 1))) << names[i];
     }
     for (std::size_t i = 0; i < std::size(names); ++i) {
-        EXPECT_EQ(ReadRegValue("Q7400", "", names[i], std::int32_t{0}), static_cast<std::int32_t>(i + 1)) << names[i];
+        EXPECT_EQ(key().read(names[i], std::int32_t{0}), static_cast<std::int32_t>(i + 1)) << names[i];
     }
     EXPECT_NE(readFile().find("\n\"a\\\"b\\\\c\"=dword:00000001\n"), std::string::npos) << readFile();
 
     // The same name in another case is the same value, and keeps its first spelling.
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "WaitTime", std::int32_t{5}));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "WAITTIME", std::int32_t{6}));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "CAF\xc9", std::int32_t{7}));
-    EXPECT_EQ(ReadRegValue("Q7400", "", "waittime", std::int32_t{0}), 6);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "Caf\xe9", std::int32_t{0}), 7);
+    ASSERT_TRUE(key().write("WaitTime", std::int32_t{5}));
+    ASSERT_TRUE(key().write("WAITTIME", std::int32_t{6}));
+    ASSERT_TRUE(key().write("CAF\xc9", std::int32_t{7}));
+    EXPECT_EQ(key().read("waittime", std::int32_t{0}), 6);
+    EXPECT_EQ(key().read("Caf\xe9", std::int32_t{0}), 7);
     std::string text = readFile();
     EXPECT_NE(text.find("\"WaitTime\"=dword:00000006"), std::string::npos) << text;
     EXPECT_EQ(text.find("WAITTIME"), std::string::npos) << text;
 
     // A name that cannot stand on one line is refused.
-    EXPECT_FALSE(WriteRegValue("Q7400", "", "two\nlines", std::int32_t{1}));
-    EXPECT_FALSE(WriteRegValue("Q7400", "", "nul\0name"s, std::int32_t{1}));
+    EXPECT_FALSE(key().write("two\nlines", std::int32_t{1}));
+    EXPECT_FALSE(key().write("nul\0name"s, std::int32_t{1}));
 }
 
 TEST_F(StoreTest, FileHasTheRegedit4Form) {
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "ApplNames", "Note \"pad\""));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "WaitTime", std::int32_t{10}));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Mem0_Cmt", "M\xe9t\xe9o"));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Keyword0", ""));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "LookWords", true));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "Nul", "A\0"s));
+    ASSERT_TRUE(key().write("ApplNames", "Note \"pad\""));
+    ASSERT_TRUE(key().write("WaitTime", std::int32_t{10}));
+    ASSERT_TRUE(key().write("Mem0_Cmt", "M\xe9t\xe9o"));
+    ASSERT_TRUE(key().write("Keyword0", ""));
+    ASSERT_TRUE(key().write("LookWords", true));
+    ASSERT_TRUE(key().write("Nul", "A\0"s));
     EXPECT_EQ(readFile(),
               "REGEDIT4\n"
               "\n"
@@ -190,14 +191,13 @@ TEST_F(StoreTest, FileHasTheRegedit4Form) {
 }
 
 TEST_F(StoreTest, WriteThatDoesNotFitLeavesTheOldFile) {
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "ApplNames", "Notepad"));
+    ASSERT_TRUE(key().write("ApplNames", "Notepad"));
     const std::string before = readFile();
     pid_t pid = ::fork();
     if (pid == 0) {  // a file size limit stands in for a full disk
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{before.size() + 16, before.size() + 16};
-        bool failed =
-            ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !WriteRegValue("Q7400", "", "Mem0_Cmt", std::string(200, 'x'));
+        bool failed = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && !key().write("Mem0_Cmt", std::string(200, 'x'));
         ::_exit(failed ? 0 : 1);
     }
     ASSERT_GT(pid, 0);
@@ -209,35 +209,34 @@ TEST_F(StoreTest, WriteThatDoesNotFitLeavesTheOldFile) {
 }
 
 TEST_F(StoreTest, RewriteKeepsTheFilesPermissions) {
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "X", std::int32_t{1}));
+    ASSERT_TRUE(key().write("X", std::int32_t{1}));
     ASSERT_EQ(::chmod(file().c_str(), 0640), 0);
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "X", std::int32_t{2}));
+    ASSERT_TRUE(key().write("X", std::int32_t{2}));
     struct stat st {};
     ASSERT_EQ(::stat(file().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(StoreTest, KeyThatMayNotBeWrittenReadsAsDefaults) {
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "X", std::int32_t{5}));
+    ASSERT_TRUE(key().write("X", std::int32_t{5}));
     const std::string before = readFile();
     ASSERT_EQ(::chmod(folder().c_str(), 0777), 0);  // only the file's own rights stand in the way
     for (mode_t mode : {0444, 0200, 0000}) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(::chmod(file().c_str(), mode), 0);
-        EXPECT_TRUE(runUnprivileged([] {
-            return ReadRegValue("Q7400", "", "X", std::int32_t{9}) == 9 &&
-                   ReadRegValue("Q7400", "", "X", "text") == "text" &&
-                   !WriteRegValue("Q7400", "", "X", std::int32_t{6});
+        EXPECT_TRUE(runUnprivileged([this] {
+            return key().read("X", std::int32_t{9}) == 9 && key().read("X", "text") == "text" &&
+                   !key().write("X", std::int32_t{6});
         }));
         EXPECT_EQ(readFile(), before);
     }
     ASSERT_EQ(::chmod(file().c_str(), 0666), 0);
-    EXPECT_TRUE(runUnprivileged([] { return ReadRegValue("Q7400", "", "X", std::int32_t{9}) == 5; }))
+    EXPECT_TRUE(runUnprivileged([this] { return key().read("X", std::int32_t{9}) == 5; }))
         << "the same account reads once it may write";
 }
 
-std::string RunHelper(const std::string& args, int* exitCode) {
-    std::string command = std::string("'") + Q7400_STORE_HELPER + "' " + args;
+std::string RunHelper(const std::string& folder, const std::string& args, int* exitCode) {
+    std::string command = std::string("'") + Q7400_STORE_HELPER + "' '" + folder + "' " + args;
     std::string out;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -255,21 +254,21 @@ std::string RunHelper(const std::string& args, int* exitCode) {
 }
 
 TEST_F(StoreTest, AnotherProcessReadsWhatThisOneWrote) {
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "ApplNames", "Notepad"));
-    ASSERT_TRUE(WriteRegValue("Q7400", "", "WaitTime", std::int32_t{-45}));
+    ASSERT_TRUE(key().write("ApplNames", "Notepad"));
+    ASSERT_TRUE(key().write("WaitTime", std::int32_t{-45}));
     int rc = 0;
-    EXPECT_EQ(RunHelper("get-string ApplNames none", &rc), "Notepad");
+    EXPECT_EQ(RunHelper(folder(), "get-string ApplNames none", &rc), "Notepad");
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(RunHelper("get-int WaitTime 10", &rc), "-45");
-    EXPECT_EQ(RunHelper("get-string Missing none", &rc), "none");
+    EXPECT_EQ(RunHelper(folder(), "get-int WaitTime 10", &rc), "-45");
+    EXPECT_EQ(RunHelper(folder(), "get-string Missing none", &rc), "none");
 
-    RunHelper("set-string Mem3_Cmt 'RTTY 50'", &rc);
+    RunHelper(folder(), "set-string Mem3_Cmt 'RTTY 50'", &rc);
     ASSERT_EQ(rc, 0);
-    RunHelper("set-int WaitTime 120", &rc);
+    RunHelper(folder(), "set-int WaitTime 120", &rc);
     ASSERT_EQ(rc, 0);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "Mem3_Cmt", "UNDEF"), "RTTY 50");
-    EXPECT_EQ(ReadRegValue("Q7400", "", "WaitTime", std::int32_t{10}), 120);
-    EXPECT_EQ(ReadRegValue("Q7400", "", "ApplNames", ""), "Notepad");
+    EXPECT_EQ(key().read("Mem3_Cmt", "UNDEF"), "RTTY 50");
+    EXPECT_EQ(key().read("WaitTime", std::int32_t{10}), 120);
+    EXPECT_EQ(key().read("ApplNames", ""), "Notepad");
 }
 
 TEST_F(StoreTest, ConcurrentWritersKeepEachOthersValues) {
@@ -281,8 +280,8 @@ TEST_F(StoreTest, ConcurrentWritersKeepEachOthersValues) {
         if (pid == 0) {
             bool ok = true;
             for (int i = 0; i < kValues; ++i) {
-                ok = WriteRegValue("Q7400", "", "P" + std::to_string(w) + "_" + std::to_string(i),
-                                   static_cast<std::int32_t>(w * 1000 + i)) &&
+                ok = key().write("P" + std::to_string(w) + "_" + std::to_string(i),
+                                 static_cast<std::int32_t>(w * 1000 + i)) &&
                      ok;
             }
             ::_exit(ok ? 0 : 1);
@@ -298,8 +297,7 @@ TEST_F(StoreTest, ConcurrentWritersKeepEachOthersValues) {
     int lost = 0;
     for (int w = 0; w < kWriters; ++w) {
         for (int i = 0; i < kValues; ++i) {
-            lost += ReadRegValue("Q7400", "", "P" + std::to_string(w) + "_" + std::to_string(i), std::int32_t{-1}) !=
-                    w * 1000 + i;
+            lost += key().read("P" + std::to_string(w) + "_" + std::to_string(i), std::int32_t{-1}) != w * 1000 + i;
         }
     }
     EXPECT_EQ(lost, 0);

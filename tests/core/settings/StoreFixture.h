@@ -1,5 +1,5 @@
-// A settings store in a temporary configuration folder: XDG_CONFIG_HOME points at a fresh folder for each
-// test and is restored afterwards, so tests read and write real files and never the user's settings.
+// A settings store in a fresh temporary folder of each test's own: the tests read and write real files, and never
+// the user's settings.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,15 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+
+#include "core/settings/Registry.h"
+#include "core/settings/Settings.h"
 
 namespace q7400::test {
 
@@ -25,23 +26,17 @@ protected:
         std::string pattern = (std::filesystem::temp_directory_path() / "q7400-store-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-            saved_ = old;
-        }
-        ::setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
     }
     void TearDown() override {
-        if (saved_) {
-            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }
 
     std::string folder() const { return root_ + "/Tolvane Software"; }
     std::string file() const { return folder() + "/Q7400.reg"; }
+    // The terminal's key and its settings in the test's vendor folder.
+    RegistryKey key() const { return RegistryKey(folder(), kAppKey); }
+    SettingsStore store() const { return SettingsStore(folder()); }
 
     void writeFile(std::string_view bytes) const {
         std::filesystem::create_directories(folder());
@@ -77,7 +72,6 @@ protected:
     }
 
     std::string root_;
-    std::optional<std::string> saved_;
 };
 
 }  // namespace q7400::test

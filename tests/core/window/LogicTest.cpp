@@ -2,6 +2,7 @@
 // the start-up and shut-down order with what they read and store, and the memory tooltips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -9,12 +10,12 @@
 #include <vector>
 
 #include "core/model/ParameterTables.h"
+#include "core/settings/Options.h"
 #include "core/window/CommandLine.h"
 #include "core/window/Geometry.h"
 #include "core/window/Lifecycle.h"
 #include "core/window/MemoryTips.h"
 #include "core/window/ViewInteractions.h"
-#include "core/settings/Registry.h"
 #include "support/TempStore.h"
 
 namespace q7400 {
@@ -199,13 +200,18 @@ public:
     int resumes = 0;
 };
 
+class FakeConnection : public ConnectionState {
+public:
+    const std::string& StatusText() const override { return text; }
+    std::string text = "CONNECTED";
+};
+
 class ViewInteractionsTest : public ::testing::Test {
 protected:
-    ViewInteractionsTest() { state.StatusText = "CONNECTED"; }
-    MainState state;
+    FakeConnection connection;
     FakePause pause;
     FakeSurface surface;
-    ViewInteractions view{state, pause, surface};
+    ViewInteractions view{pause, connection, surface};
 };
 
 TEST_F(ViewInteractionsTest, PauseAndResumeByKeys) {
@@ -266,9 +272,10 @@ TEST_F(ViewInteractionsTest, DoubleClickCopiesTheSelectionOnce) {
     view.doubleClick();
     view.selectionChanged();
     EXPECT_EQ(surface.clipboard, "WORLD");
-    EXPECT_EQ(state.SelectedText, "WORLD");
-    EXPECT_FALSE(state.DoubleClicked);
+    EXPECT_EQ(view.SelectedText(), "WORLD");
     EXPECT_EQ(surface.caretMoves, 2);
+    view.selectionChanged();  // the double click was used up
+    EXPECT_EQ(surface.clipboardWrites, 1);
 
     // A double click on empty space leaves the clipboard as it was.
     surface.selection.clear();
@@ -278,14 +285,11 @@ TEST_F(ViewInteractionsTest, DoubleClickCopiesTheSelectionOnce) {
     EXPECT_EQ(surface.clipboardWrites, 1);
 }
 
-TEST_F(ViewInteractionsTest, SelectionKeepsTheCaretWhilePausedOrTrimming) {
+TEST_F(ViewInteractionsTest, SelectionKeepsTheCaretWhilePaused) {
     pause.on = true;
     view.selectionChanged();
-    pause.on = false;
-    state.TrimmingView = true;
-    view.selectionChanged();
     EXPECT_EQ(surface.caretMoves, 0);
-    state.TrimmingView = false;
+    pause.on = false;
     view.selectionChanged();
     EXPECT_EQ(surface.caretMoves, 1);
 }
@@ -303,50 +307,60 @@ TEST_F(ViewInteractionsTest, RightButtonForwardsOnlyAClipboardWithText) {
 
 // ---------------------------------------------------------------- start-up and shut-down
 
+// The wiring's steps as start-up and shut-down call them, each noted in order with what it was given; the window
+// is 9270 x 5790 twips on one screen of 19200 x 15360.
 class RecordingSteps : public StartupSteps {
 public:
+    RecordingSteps(const SettingsStore& store, OptionRecord& options) : store_(store), options_(options) {}
+
     void showMessage(const std::string& text) override { log("message:" + text); }
     void closeWindow() override { log("closeWindow"); }
     void disableSynopButton() override { log("disableSynop"); }
-    void clearView() override { log("clearView"); }
-    void updateCaption() override { log("updateCaption"); }
-    void buildParameterTables() override { log("buildTables"); }
-    void hideDeviceBars() override { log("hideBars"); }
-    void showRedLed() override { log("redLed"); }
-    void disableMemoryButtons() override { log("memOff"); }
-    void resetRenderer() override { log("resetRenderer"); }
-    void buildMarkerTable() override { log("buildMarkers"); }
+    void loadOptions() override {
+        log("loadOptions");
+        options_ = LoadOptions(store_);
+    }
+    void resetWindow() override { log("resetWindow"); }
     TwipRect windowRect() const override { return rect; }
     int screenWidth() const override { return 19200; }
     int screenHeight() const override { return 15360; }
     std::vector<TwipRect> screens() const override { return {TwipRect{0, 0, 19200, 15360}}; }
-    void moveWindow(int left, int top) override { log("move:" + std::to_string(left) + "," + std::to_string(top)); }
+    void moveWindow(int left, int top) override {
+        rect.left = left;
+        rect.top = top;
+        log("move:" + std::to_string(left) + "," + std::to_string(top));
+    }
     void loadMemories() override { log("loadMemories"); }
-    void loadOptions() override { log("loadOptions"); }
     void configurePort(const std::string& settings, int portNumber, int handshaking,
                        const std::optional<std::string>& device) override {
         log("configure:" + settings + "|" + std::to_string(portNumber) + "|" + std::to_string(handshaking) + "|" +
             device.value_or("-"));
     }
-    void setPortPanel(const std::string& text) override { log("portPanel:" + text); }
     bool openPort() override {
         log("openPort");
         return openSucceeds;
     }
     void showSerialSettings() override { log("serialSettings"); }
-    void setPrintPanel(const std::string& text, bool visible) override {
-        log("print:" + text + (visible ? "|shown" : "|hidden"));
-    }
     void openAutomaticLog() override { log("autoLog"); }
     void openLogAt(const std::string& path) override { log("logAt:" + path); }
     void processPendingEvents() override { log("events"); }
     void closePort() override { log("closePort"); }
+    bool logOpen() const override { return logIsOpen; }
     void closeLog() override { log("closeLog"); }
 
     void log(std::string s) { calls.push_back(std::move(s)); }
+    // Where a call stands in the journal; the journal's size when it was not made.
+    long at(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) - calls.begin(); }
+    bool made(const std::string& call) const { return at(call) < static_cast<long>(calls.size()); }
+
     std::vector<std::string> calls;
     TwipRect rect{150, 300, 9270, 5790};
     bool openSucceeds = true;
+    bool logIsOpen = false;
+
+private:
+    const SettingsStore& store_;
+    OptionRecord& options_;
 };
 
 class RecordingSynop : public SynopComponent {
@@ -357,7 +371,7 @@ public:
         return usable_;
     }
     void close() override { steps_.log("synop.close"); }
-    void forceDecode() override { steps_.log("synop.force"); }
+    void forceDecode() override {}
     void setHostName(std::string_view name) override { steps_.log("synop.host:" + std::string(name)); }
     void setOptionA(int v) override { steps_.log("synop.A:" + std::to_string(v)); }
     void setOptionB(int v) override { steps_.log("synop.B:" + std::to_string(v)); }
@@ -365,11 +379,13 @@ public:
     int top() override { return 222; }
     int width() override { return 3333; }
     int height() override { return 4444; }
-    void setLeft(int v) override { steps_.log("synop.left:" + std::to_string(v)); }
-    void setTop(int v) override { steps_.log("synop.top:" + std::to_string(v)); }
-    void setWidth(int v) override { steps_.log("synop.width:" + std::to_string(v)); }
-    void setHeight(int v) override { steps_.log("synop.height:" + std::to_string(v)); }
-    void feedText(std::string_view) override {}
+    void setLeft(int v) override { place.left = v; }
+    void setTop(int v) override { place.top = v; }
+    void setWidth(int v) override { place.width = v; }
+    void setHeight(int v) override { place.height = v; }
+    bool feedText(std::string_view) override { return usable_; }
+
+    TwipRect place{-1, -1, -1, -1};
 
 private:
     RecordingSteps& steps_;
@@ -378,121 +394,98 @@ private:
 
 class LifecycleTest : public ::testing::Test {
 protected:
-    std::vector<std::string> run(const std::string& commandLine, bool synopUsable = false,
-                                 std::optional<std::string> device = std::nullopt,
-                                 std::optional<std::string> logFile = std::nullopt) {
+    void run(const std::string& commandLine, bool synopUsable = false, std::optional<std::string> device = std::nullopt,
+             std::optional<std::string> logFile = std::nullopt) {
         synop = std::make_unique<RecordingSynop>(steps, synopUsable);
-        life = std::make_unique<Lifecycle>(options, state, steps, *synop);
+        life = std::make_unique<Lifecycle>(options, settings, steps, *synop);
         RunOptions r;
         r.commandLine = commandLine;
         r.device = std::move(device);
         r.logFile = std::move(logFile);
         running = life->startup(r);
-        return steps.calls;
     }
-    std::int32_t stored(const char* name) { return ReadRegValue(kAppKey, "", name, std::int32_t{-12345}); }
+    std::int32_t stored(const char* name) const { return settings.key().read(name, std::int32_t{-12345}); }
+    void store(const char* name, std::int32_t value) const { ASSERT_TRUE(settings.key().write(name, value)); }
+    void store(const char* name, const char* value) const { ASSERT_TRUE(settings.key().write(name, value)); }
 
-    test::TempStore store;
+    test::TempStore temp;
+    const SettingsStore settings{temp.dir() / "settings"};
     OptionRecord options;
-    MainState state;
-    RecordingSteps steps;
+    RecordingSteps steps{settings, options};
     std::unique_ptr<RecordingSynop> synop;
     std::unique_ptr<Lifecycle> life;
     bool running = false;
 };
 
-TEST_F(LifecycleTest, FirstStartWithAnEmptyStore) {
-    const std::vector<std::string> expected = {
-        "synop.open",       "message:Nimbrel Control (NimbrelCtl.dll) not found\r\nSynop decoder will not be available",
-        "disableSynop",     "clearView",
-        "updateCaption",    "buildTables",
-        "hideBars",         "redLed",
-        "memOff",           "resetRenderer",
-        "buildMarkers",     "move:10,10",
-        "loadMemories",     "loadOptions",
-        "configure:|1|0|-", "portPanel:COM1",
-        "serialSettings",   "print:P OFF|hidden",
-    };
-    EXPECT_EQ(run("  "), expected);
+TEST_F(LifecycleTest, FirstStartWithAnEmptyStoreAsksForTheSerialSettings) {
+    run("  ");
     EXPECT_TRUE(running);
-    EXPECT_EQ(options.PortPrefix, "COM");
-    EXPECT_EQ(options.CommandLine, "");
-    EXPECT_FALSE(state.SynopAvailable);
-    EXPECT_FALSE(state.PrintOn);
+    EXPECT_EQ(life->commandLine(), "");
+    EXPECT_FALSE(life->synopAvailable());
+    // No component: the operator is told, and the SYNOP button is disabled.
+    EXPECT_LT(steps.at("synop.open"), steps.at("message:" + std::string(kSynopNotFound)));
+    EXPECT_TRUE(steps.made("disableSynop"));
+    // The options are loaded before the window is set up and placed at the stored place's default.
+    EXPECT_LT(steps.at("loadOptions"), steps.at("resetWindow"));
+    EXPECT_TRUE(steps.made("move:10,10"));
+    EXPECT_TRUE(steps.made("loadMemories"));
+    // Without stored line parameters the port is configured but not opened: the serial settings dialog comes.
+    EXPECT_TRUE(steps.made("configure:|1|0|-"));
+    EXPECT_FALSE(steps.made("openPort"));
+    EXPECT_EQ(steps.calls.back(), "serialSettings");
 }
 
-TEST_F(LifecycleTest, StoredPortSynopAndAutomaticLog) {
-    WriteRegValue(kAppKey, "", "Settings", "4800,N,8,1");
-    WriteRegValue(kAppKey, "", "CommPort", std::int32_t{3});
-    WriteRegValue(kAppKey, "", "Handshaking", std::int32_t{2});
-    WriteRegValue(kAppKey, "", "X", std::int32_t{1500});
-    WriteRegValue(kAppKey, "", "Y", std::int32_t{750});
-    WriteRegValue(kAppKey, "", "Xa", std::int32_t{19101});  // beyond the right edge less 100
-    WriteRegValue(kAppKey, "", "Ha", std::int32_t{2000});
-    WriteRegValue(kAppKey, "", "PrinterId", std::int32_t{2});
-    options.AutoLogst = true;  // as loadOptions would have loaded it
-    const std::vector<std::string> expected = {
-        "synop.open",
-        "synop.host:Q7400",
-        "synop.B:-1",
-        "synop.A:-1",
-        "clearView",
-        "synop.left:100",
-        "synop.top:300",
-        "synop.width:9270",
-        "synop.height:2000",
-        "updateCaption",
-        "buildTables",
-        "hideBars",
-        "redLed",
-        "memOff",
-        "resetRenderer",
-        "buildMarkers",
-        "move:1500,750",
-        "loadMemories",
-        "loadOptions",
-        "configure:4800,N,8,1|3|2|-",
-        "portPanel:COM3",
-        "openPort",
-        "print:P OFF|shown",
-        "autoLog",
-    };
-    EXPECT_EQ(run("", true), expected);
-    EXPECT_TRUE(state.SynopAvailable);
-    EXPECT_EQ(options.PrinterId, 2);
+TEST_F(LifecycleTest, StoredPortSynopPlaceAndAutomaticLog) {
+    store("Settings", "4800,N,8,1");
+    store("CommPort", 3);
+    store("Handshaking", 2);
+    store("X", 1500);
+    store("Y", 750);
+    store("Xa", 19101);  // beyond the right edge less 100
+    store("Ha", 2000);
+    store("AutoLogst", 1);
+    run("", true);
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(life->synopAvailable());
+    EXPECT_LT(steps.at("synop.open"), steps.at("synop.host:Q7400"));
+    EXPECT_TRUE(steps.made("synop.A:-1"));
+    EXPECT_TRUE(steps.made("synop.B:-1"));
+    EXPECT_FALSE(steps.made("disableSynop"));
+    // The SYNOP window: left back on the screen, top and width from the main window, the stored height.
+    EXPECT_EQ(synop->place, (TwipRect{100, 300, 9270, 2000}));
+    EXPECT_TRUE(steps.made("move:1500,750"));
+    EXPECT_LT(steps.at("configure:4800,N,8,1|3|2|-"), steps.at("openPort"));
+    EXPECT_FALSE(steps.made("serialSettings"));
+    // The automatic log opens last, from the option just loaded.
+    EXPECT_EQ(steps.calls.back(), "autoLog");
 }
 
 TEST_F(LifecycleTest, DeviceAndLogNamedOnTheCommandLine) {
-    const auto calls = run("", false, "/dev/pts/9", "/tmp/x.log");
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "configure:4800,n,8,1|1|0|/dev/pts/9"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "openPort"), calls.end());
-    EXPECT_EQ(calls.back(), "logAt:/tmp/x.log");
+    store("AutoLogst", 1);
+    run("", false, "/dev/pts/9", "/tmp/x.log");
+    EXPECT_LT(steps.at("configure:4800,n,8,1|1|0|/dev/pts/9"), steps.at("openPort"));
+    EXPECT_EQ(steps.calls.back(), "logAt:/tmp/x.log");
+    EXPECT_FALSE(steps.made("autoLog")) << "the log named on the command line stands for the automatic one";
 }
 
 TEST_F(LifecycleTest, APortThatCannotBeOpenedLeadsToTheSerialSettingsAndTheProgramRunsOn) {
     // A stored port whose adapter is unplugged: the error has been shown; the operator chooses another port or
-    // reconnects later, and the rest of start-up (printer panel, log) runs as usual.
-    WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+    // reconnects later, and the rest of start-up (the log) runs as usual.
+    store("Settings", "4800,n,8,1");
+    store("AutoLogst", 1);
+    store("LookWords", 0);
     steps.openSucceeds = false;
-    options.AutoLogst = true;
-    options.LookWords = false;
-    const auto calls = run("");
+    run("");
     EXPECT_TRUE(running);
-    const auto at = [&](const std::string& call) {
-        return std::find(calls.begin(), calls.end(), call) - calls.begin();
-    };
-    EXPECT_LT(at("openPort"), at("serialSettings"));
-    EXPECT_LT(at("serialSettings"), static_cast<long>(calls.size()));
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "closeWindow"), 0);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "print:P OFF|hidden"), 1);
-    EXPECT_EQ(calls.back(), "autoLog");
+    EXPECT_LT(steps.at("openPort"), steps.at("serialSettings"));
+    EXPECT_FALSE(steps.made("closeWindow"));
+    EXPECT_EQ(steps.calls.back(), "autoLog");
     life->shutdown();
-    EXPECT_EQ(stored("X"), 150);
+    EXPECT_EQ(stored("X"), 10) << "where the window stands";
     EXPECT_EQ(stored("LookWords"), 0);
 }
 
 TEST_F(LifecycleTest, TheStoredPlaceIsKeptOnAScreen) {
-    // The window is 9270 x 5790 twips; the screen 19200 x 15360.
     struct Case {
         const char* name;
         int x, y;
@@ -506,67 +499,78 @@ TEST_F(LifecycleTest, TheStoredPlaceIsKeptOnAScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteRegValue(kAppKey, "", "X", std::int32_t{c.x});
-        WriteRegValue(kAppKey, "", "Y", std::int32_t{c.y});
+        store("X", c.x);
+        store("Y", c.y);
         steps.calls.clear();
-        const auto calls = run("");
-        EXPECT_NE(std::find(calls.begin(), calls.end(), c.move), calls.end());
+        run("");
+        EXPECT_TRUE(steps.made(c.move));
     }
 }
 
 TEST_F(LifecycleTest, UsageEndsAtOnceAndStoresNothing) {
-    const std::vector<std::string> expected = {"message:" + UsageText(), "closeWindow"};
-    EXPECT_EQ(run("-clean -x"), expected);
+    run("-clean -x");
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"message:" + UsageText(), "closeWindow"}));
     EXPECT_FALSE(running);
-    EXPECT_TRUE(state.SkipSave);
+    EXPECT_TRUE(life->skipSave());
     life->shutdown();
-    EXPECT_FALSE(std::filesystem::exists(store.storeFile()));
+    EXPECT_FALSE(std::filesystem::exists(settings.key().filePath()));
 }
 
 TEST_F(LifecycleTest, CleanDeletesTheStoreAndStoresNothingAtTheEnd) {
-    WriteRegValue(kAppKey, "", "X", std::int32_t{1234});
-    ASSERT_TRUE(std::filesystem::exists(store.storeFile()));
-    const std::vector<std::string> expected = {"message:" + CleanText(), "closeWindow"};
-    EXPECT_EQ(run("-clean"), expected);
+    store("X", 1234);
+    ASSERT_TRUE(std::filesystem::exists(settings.key().filePath()));
+    run("-clean");
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"message:" + CleanText(), "closeWindow"}));
     life->shutdown();
-    EXPECT_FALSE(std::filesystem::exists(store.storeFile()));
+    EXPECT_FALSE(std::filesystem::exists(settings.key().filePath()));
     EXPECT_EQ(stored("X"), -12345);
 }
 
-TEST_F(LifecycleTest, ShutDownOrderRunsOnce) {
+TEST_F(LifecycleTest, ShutDownStoresThePlacesThenClosesThePortBeforeTheLogOnce) {
     run("", true);
-    state.LogFileNo = 7;
+    options.LookWords = true;
+    steps.logIsOpen = true;
     steps.calls.clear();
     life->shutdown();
     life->shutdown();  // a signal after the close changes nothing
-    const std::vector<std::string> expected = {"synop.close", "events", "closePort", "closeLog"};
-    EXPECT_EQ(steps.calls, expected);
+    // The SYNOP window's place is read before the component closes; the port closes before the log, so that all
+    // that was received reaches the log.
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"synop.close", "events", "closePort", "closeLog"}));
     EXPECT_EQ(stored("Xa"), 111);
     EXPECT_EQ(stored("Ya"), 222);
     EXPECT_EQ(stored("Wa"), 3333);
     EXPECT_EQ(stored("Ha"), 4444);
     EXPECT_EQ(stored("LookWords"), -1);
+    EXPECT_EQ(stored("X"), 10) << "where the window stands";
     EXPECT_EQ(stored("W"), 9270);
+
+    steps.logIsOpen = false;
+    run("");
+    steps.calls.clear();
+    life->shutdown();
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"closePort"})) << "no component to close, no log open";
 }
 
 // ---------------------------------------------------------------- memories
 
 TEST(MemoryTips, TooltipsFromTheStore) {
-    test::TempStore store;
+    test::TempStore temp;
+    const SettingsStore settings(temp.dir() / "settings");
+    const RegistryKey key = settings.key();
     ParameterTables tables;
     BuildParameterTables(tables, 1);
-    WriteRegValue(kAppKey, "", "Mem3_Mod", std::int32_t{0});
-    WriteRegValue(kAppKey, "", "Mem3_Cmt", "Net");
-    WriteRegValue(kAppKey, "", "Mem4_Cmt", "");
-    WriteRegValue(kAppKey, "", "Mem15_Mod", std::int32_t{25});
-    WriteRegValue(kAppKey, "", "Mem15_Spd", std::int32_t{5});
-    WriteRegValue(kAppKey, "", "Mem15_Sht", std::int32_t{10});
-    WriteRegValue(kAppKey, "", "Mem15_Mkf", std::int32_t{0});
-    WriteRegValue(kAppKey, "", "Mem14_Mod", std::int32_t{8});
-    WriteRegValue(kAppKey, "", "Mem14_Spd", std::int32_t{9});
-    WriteRegValue(kAppKey, "", "Mem13_Mod", std::int32_t{40});
+    key.write("Mem3_Mod", std::int32_t{0});
+    key.write("Mem3_Cmt", "Net");
+    key.write("Mem4_Cmt", "");
+    key.write("Mem15_Mod", std::int32_t{25});
+    key.write("Mem15_Spd", std::int32_t{5});
+    key.write("Mem15_Sht", std::int32_t{10});
+    key.write("Mem15_Mkf", std::int32_t{0});
+    key.write("Mem14_Mod", std::int32_t{8});
+    key.write("Mem14_Spd", std::int32_t{9});
+    key.write("Mem13_Mod", std::int32_t{40});
     Memories m;
-    const auto tips = LoadMemories(m, tables);
+    const auto tips = LoadMemories(m, tables, settings);
     EXPECT_EQ(tips[0], "UNDEF (BAUDOT/50/100)");
     EXPECT_EQ(tips[3], "Net (MORSE)");
     EXPECT_EQ(tips[4], "UNDEF (BAUDOT/50/100)");  // a comment stored empty reads back as UNDEF

@@ -31,12 +31,12 @@
 #include <vector>
 
 #include "app/Terminal.h"
-#include "support/LinkFakes.h"
 #include "gui/devices/X11WindowList.h"
-#include "support/TempStore.h"
+#include "support/Doubles.h"
 #include "support/Files.h"
-#include "support/MissingSynop.h"
+#include "support/FakeSynopComponent.h"
 #include "support/Shell.h"
+#include "support/TempStore.h"
 
 // Xlib last: its macros clash with Qt's and GoogleTest's names.
 #include <X11/Xlib.h>
@@ -155,7 +155,8 @@ protected:
     void SetUp() override {
         store.enter();
         Terminal::Devices d;
-        d.port = std::make_unique<test::FakePort>(clock, journal);
+        d.settingsFolder = (store.dir() / "settings").string();
+        d.port = std::make_unique<test::FakePort>(clock, &journal);
         d.pacer = std::make_unique<test::FakePacer>(clock);
         d.synop = std::make_unique<test::MissingSynop>();
         term = std::make_unique<Terminal>(RunOptions{}, std::move(d));
@@ -173,6 +174,12 @@ protected:
         term.reset();
     }
     MainWindow& w() { return term->window(); }
+    // The option naming the target, put into force as the Options dialog's OK does.
+    void targetName(const std::string& name) {
+        OptionRecord options = term->options();
+        options.ApplNames = name;
+        term->applyOptions(options);
+    }
 
     // Starts a target and waits until the desktop lists its window as shown.
     Target& startTarget(const std::string& caption) {
@@ -229,7 +236,7 @@ protected:
     }
 
     test::TempStore store;
-    test::VirtualClock clock;
+    test::FakeClock clock;
     test::Journal journal;
     std::unique_ptr<Terminal> term;
     std::vector<std::string> boxes;
@@ -242,10 +249,9 @@ TEST_F(ForwardX11Test, RightClickPastesTheDoubleClickedWordIntoTheTarget) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "BULLETIN");
     EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), "BULLETIN");
 
-    term->options().ApplNames = "target alpha";
+    targetName("target alpha");
     rightClick();
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.field() == "BULLETIN"; }, 5000)) << target.field();
-    EXPECT_TRUE(term->state().TargetFound);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(terminalHasFocusBack());
 }
@@ -260,11 +266,15 @@ TEST_F(ForwardX11Test, OfTwoMatchingTargetsOnlyTheTopmostPastes) {
     ASSERT_EQ(stack[*FindTarget(stack, "Forward target")].caption, "Forward target two") << "started last, on top";
 
     w().setClipboardText("GALE WARNING");
-    term->options().ApplNames = "Forward target";
+    targetName("Forward target");
     rightClick();
     EXPECT_TRUE(QTest::qWaitFor([&] { return upper.field() == "GALE WARNING"; }, 5000)) << upper.field();
-    QTest::qWait(300);  // time for a second paste that must not come
-    EXPECT_EQ(lower.field(), "");
+    // A paste of its own into the lower one: had the first reached it as well, it would come before this one.
+    w().setClipboardText("MARK");
+    targetName("Forward target one");
+    rightClick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lower.field() == "MARK"; }, 5000)) << lower.field();
+    EXPECT_EQ(upper.field(), "GALE WARNING");
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(terminalHasFocusBack());
 }
@@ -272,10 +282,9 @@ TEST_F(ForwardX11Test, OfTwoMatchingTargetsOnlyTheTopmostPastes) {
 TEST_F(ForwardX11Test, NoMatchingWindowGivesTheBox) {
     startTarget("Forward target alpha");
     w().setClipboardText("TEXT");
-    term->options().ApplNames = "Target alpha";  // the caption has it in lower case
+    targetName("Target alpha");  // the caption has it in lower case
     rightClick();
     EXPECT_EQ(boxes, (std::vector<std::string>{"Application \"Target alpha\" not found"}));
-    EXPECT_FALSE(term->state().TargetFound);
 }
 
 TEST_F(ForwardX11Test, TheTerminalOnTopFindsItselfAndSendsNothing) {
@@ -286,12 +295,15 @@ TEST_F(ForwardX11Test, TheTerminalOnTopFindsItselfAndSendsNothing) {
     const auto at = FindTarget(stack, "Q7400 forwarding");
     ASSERT_TRUE(at && stack[*at].own) << "the terminal's window is found first and known as its own";
     w().setClipboardText("SELF");
-    term->options().ApplNames = "Q7400 forwarding";
+    targetName("Q7400 forwarding");
     rightClick();
-    EXPECT_TRUE(term->state().TargetFound);
+    EXPECT_TRUE(boxes.empty()) << "found";
+    // A paste of its own into the target: had the first reached it, it would come before this one.
+    w().setClipboardText("MARK");
+    targetName("forwarding notes");
+    rightClick();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.field() == "MARK"; }, 5000)) << target.field();
     EXPECT_TRUE(boxes.empty());
-    QTest::qWait(300);  // time for a paste that must not come
-    EXPECT_EQ(target.field(), "");
 }
 
 TEST_F(ForwardX11Test, AnIconifiedTargetIsRestoredAndPastes) {
@@ -309,7 +321,7 @@ TEST_F(ForwardX11Test, AnIconifiedTargetIsRestoredAndPastes) {
         },
         5000));
     w().setClipboardText("ICONIC");
-    term->options().ApplNames = "target iconic";
+    targetName("target iconic");
     rightClick();
     EXPECT_TRUE(QTest::qWaitFor([&] { return target.field() == "ICONIC"; }, 5000)) << target.field();
     EXPECT_TRUE(targetWindow("Forward target iconic").has_value()) << "shown again";

@@ -20,14 +20,15 @@
 #include <thread>
 
 #include "core/link/DeviceLink.h"
-#include "support/LinkFakes.h"
-#include "support/PtyFixture.h"
+#include "core/log/LogFileManager.h"
+#include "core/receive/ReceivePipeline.h"
+#include "core/window/WindowTitle.h"
 #include "gui/devices/QtPacer.h"
 #include "gui/devices/QtSerialPort.h"
-#include "core/log/LogFileManager.h"
-#include "core/receive/FrameBuilder.h"
-#include "core/receive/ReceivePipeline.h"
+#include "support/Doubles.h"
 #include "support/Files.h"
+#include "support/FrameBuilder.h"
+#include "support/PtyFixture.h"
 
 extern char** environ;
 
@@ -49,6 +50,7 @@ public:
     };
     std::vector<Write> writes;
 
+    void setEvents(SerialEvents* events) override { port_.setEvents(events); }
     bool open(std::string& error) override { return port_.open(error); }
     void close() override { port_.close(); }
     bool isOpen() const override { return port_.isOpen(); }
@@ -57,8 +59,7 @@ public:
         journal_.push_back("write:" + std::string(bytes));
         return port_.write(bytes);
     }
-    std::string read(std::size_t maxBytes) override { return port_.read(maxBytes); }
-    std::size_t bytesAvailable() const override { return port_.bytesAvailable(); }
+    void holdInput(bool held) override { port_.holdInput(held); }
     int portNumber() const override { return port_.portNumber(); }
     bool setPortNumber(int number, std::string& error) override { return port_.setPortNumber(number, error); }
     std::string settings() const override { return port_.settings(); }
@@ -115,26 +116,47 @@ private:
     std::thread thread_;
 };
 
-// A link over a real pty, with recording fakes for the window and the receive side.
-class LinkOverPty : public ::testing::Test, protected test::LinkWorld {
+// A link over a real pty, with the shared doubles for the window and the receive side.
+class LinkOverPty : public ::testing::Test {
 protected:
     LinkOverPty() {
         test::qtApp();
         options.PromVers = 1;
         BuildParameterTables(tables, 1);
+        title.SetPromVers(1);
         config.link("COM1", pty.slavePath());
         std::string error;
         qtPort.setSettings("4800,n,8,1", error);
-        qtPort.setEventSink(&link);
+        port.setEvents(&link);
     }
 
+    void storeMemory(int slot, int mode, int speed, int shift, int mark) {
+        test::StoreMemory(memories, slot, mode, speed, shift, mark);
+    }
+    // The link's parts, with the given receive side.
+    DeviceLink::Parts linkParts(ReceiveSide& side) {
+        return {options, tables, memories, port,  statusTimer, infosTimer, pacer,
+                clock,   panels, shell,    title, controls,    side};
+    }
+
+    OptionRecord options;
+    ParameterTables tables;
+    Memories memories;
+    test::Journal journal;
+    test::FakeClock clock;
+    test::FakeTimer statusTimer;
+    test::FakeTimer infosTimer;
+    test::FakePanels panels;
+    test::FakeShell shell;
+    WindowTitle title{shell};
+    test::FakeLinkControls controls;
+    test::FakeReceiveSide receive{&journal};
     test::TempConfig config;
     test::Pty pty;
     QtSerialPort qtPort;
     JournalPort port{qtPort, journal};
     QtPacer pacer;
-    test::FakeView view{journal, port};
-    DeviceLink link{parts(port, pacer, view, receive)};
+    DeviceLink link{linkParts(receive)};
 };
 
 TEST_F(LinkOverPty, MemoryRecallLeavesAtLeast60msBetweenCharactersAndHoldsTextBackUntilTheEnd) {
@@ -142,8 +164,7 @@ TEST_F(LinkOverPty, MemoryRecallLeavesAtLeast60msBetweenCharactersAndHoldsTextBa
     FarSide far(pty.master());
     ASSERT_TRUE(link.OpenPort());
     ASSERT_TRUE(runUntil([&] { return far.bytes().size() == 2; }, 2000));
-    main.InFrame = false;  // no frame is coming from this far side
-    tables.DeviceMode = 0;
+    link.SetDeviceMode(0);
     storeMemory(2, 1, 1, 3, 1);  // BAUDOT, 50, 170, 2125
     link.RecallMemory(2);
     ASSERT_TRUE(runUntil([&] { return far.bytes().size() == 19 && !receive.chunks.empty(); }, 5000));
@@ -218,46 +239,7 @@ private:
 // The decoder simulator as the far side, with the real receive pipeline and log behind the link.
 class LinkWithSimulator : public LinkOverPty {
 protected:
-    class Modes final : public ModeList {
-    public:
-        void clear() override {}
-        void addItem(int, std::string_view, int) override {}
-    };
-    class NoSynop final : public SynopFeed {
-    public:
-        void feedText(std::string_view) override {}
-    };
-    class NoPrinter final : public PrinterOut {
-    public:
-        void printReceived(std::string_view) override {}
-    };
-    class NoChooser final : public FileChooser {
-    public:
-        std::optional<std::string> chooseFile(const FileChooserRequest&) override { return path; }
-        std::optional<std::string> path;  // the log file a test opens
-    };
-    class NoLogControls final : public LogControls {
-    public:
-        void setLogOpen(bool) override {}
-        void setEditEnabled(bool) override {}
-        bool openInEditor(const std::string&) override { return false; }
-    };
-    // The pipeline and the log as the link's receive side.
-    class PipelineSide final : public ReceiveSide {
-    public:
-        ReceivePipeline* pipeline = nullptr;
-        LogFileManager* log = nullptr;
-        void Process(std::string_view bytes) override { pipeline->Process(bytes); }
-        void ExpectAnswer() override { pipeline->ExpectAnswer(); }
-        void StartNewLine() override { pipeline->StartNewLine(); }
-        void ResetRenderer() override {
-            std::string empty;
-            pipeline->RenderText(empty, true);
-        }
-        void LogWrite(std::string_view text) override { log->LogWrite(text); }
-        void AbandonFrame() override { pipeline->AbandonFrame(); }
-        void FrameTick() override { pipeline->FrameTick(); }
-    };
+    LinkWithSimulator() { port.setEvents(&realLink); }
 
     void TearDown() override {
         if (sim_ > 0) {
@@ -266,12 +248,14 @@ protected:
         }
     }
 
-    // Starts the simulator publishing COM2 in the test's config folder; true once its line is ready.
-    bool startSimulator() {
+    // Starts the simulator publishing COM2 in the test's config folder, its line at 1200 baud unless told
+    // otherwise; true once its line is ready.
+    bool startSimulator(const char* baud = "1200") {
         rxLog = config.dir() + "/rx.log";
         const std::string ready = config.dir() + "/ready";
         std::vector<std::string> args{Q7400_SIM_EXE, "--port-name", "COM2",         "--prom", "7",      "--no-traffic",
-                                      "--rx-log",    rxLog,         "--ready-file", ready,    "--mode", "SITOR-B"};
+                                      "--rx-log",    rxLog,         "--ready-file", ready,    "--mode", "SITOR-B",
+                                      "--baud",      baud};
         std::vector<char*> argv;
         for (std::string& a : args) {
             argv.push_back(a.data());
@@ -297,68 +281,59 @@ protected:
         return bytes;
     }
 
-    Modes modes;
-    NoSynop synop;
-    NoPrinter printer;
-    NoChooser chooser;
-    NoLogControls logControls;
-    KeywordTable keywords;
-    PipelineSide side;
-    LogFileManager log{main, shell, chooser, logControls, clock};
-    DeviceLink realLink{parts(port, pacer, view, side)};
-    ReceivePipeline pipeline{ReceiveRecords{options, main, rx, tables, keywords},
-                             ReceiveUi{view, panels, shell, modes, synop, printer}, clock, realLink, log};
+    test::FakeView view;
+    test::FakeSynop synop;
+    test::FakePrinterOut printer;
+    test::FakeChooser chooser;
+    test::FakeLogControls logControls;
+    LogFileManager log{shell, title, chooser, logControls, clock};
+    // The link and the receive side, each handed the other.
+    ReceivePipeline pipeline{
+        ReceivePipeline::Parts{options, tables, clock, view, panels, shell, title, synop, printer, log, realLink}};
+    DeviceLink realLink{linkParts(pipeline)};
     pid_t sim_ = -1;
     std::string rxLog;
 };
 
 TEST_F(LinkWithSimulator, OpeningSendsEThenHAndTheAnswerConnects) {
-    side.pipeline = &pipeline;
-    side.log = &log;
-    qtPort.setEventSink(&realLink);
     ASSERT_TRUE(startSimulator());
     ASSERT_TRUE(realLink.OpenPort());
-    EXPECT_EQ(main.StatusText, "Waiting");
-    ASSERT_TRUE(runUntil([&] { return main.StatusText == "CONNECTED"; }, 5000)) << simReceived();
+    EXPECT_EQ(realLink.StatusText(), "Waiting");
+    ASSERT_TRUE(runUntil([&] { return realLink.StatusText() == "CONNECTED"; }, 5000)) << simReceived();
     EXPECT_EQ(simReceived().substr(0, 2), "eh");
-    EXPECT_TRUE(main.MemEnabled);
+    EXPECT_TRUE(realLink.MemEnabled());
     EXPECT_TRUE(controls.memEnabled);
     EXPECT_EQ(panels.status(), "CONNECTED");
-    EXPECT_TRUE(panels.enabled[Bar::Device1]);
+    EXPECT_TRUE(panels.enabled[static_cast<int>(Bar::Device1)]);
     EXPECT_FALSE(shell.busy);
     EXPECT_EQ(panels.text(Bar::Device1, "MOD"), "SITOR-B");
-    EXPECT_EQ(tables.DeviceMode, 6);
+    EXPECT_EQ(realLink.DeviceMode(), 6);
     // The first decoded frame wrote the START banner.
-    const bool banner = std::any_of(view.pieces.begin(), view.pieces.end(),
-                                    [](const auto& p) { return p.text.find(" START (SITOR-B ") != std::string::npos; });
-    EXPECT_TRUE(banner);
+    EXPECT_NE(view.text.find(" START (SITOR-B "), std::string::npos) << view.text;
 
     // A memory recall steps the decoder, sets its values and the answer shows them.
-    tables.DeviceMode = 6;
+    realLink.SetDeviceMode(6);
     storeMemory(0, 1, 4, 9, 0);  // BAUDOT, 110, 850, 1750
     realLink.RecallMemory(0);
     ASSERT_TRUE(runUntil([&] { return !shell.busy; }, 5000));
     EXPECT_EQ(simReceived(), "eh" + std::string(21, 'A') + "a1750c0850d0110h");
     EXPECT_EQ(panels.text(Bar::Device1, "MOD"), "BAUDOT");
-    EXPECT_EQ(tables.DeviceMode, 1);
+    EXPECT_EQ(realLink.DeviceMode(), 1);
     EXPECT_NE(panels.text(Bar::Device1, "SHT").find("850"), std::string::npos) << panels.text(Bar::Device1, "SHT");
     EXPECT_NE(panels.text(Bar::Device0, "MKF").find("1750"), std::string::npos) << panels.text(Bar::Device0, "MKF");
 }
 
 // The decoder is a bare pty here: the test writes what a V7 decoder would send.
 TEST_F(LinkWithSimulator, AnswerBehindALineEndOnAPtyIsDecodedAndHeldTextGoesBeforeTheStopBanner) {
-    side.pipeline = &pipeline;
-    side.log = &log;
-    qtPort.setEventSink(&realLink);
-    chooser.path = config.dir() + "/rx.log";
-    log.LogOpen(false);
-    auto logText = [&] { return test::ReadFile(*chooser.path); };
+    const std::string logPath = config.dir() + "/rx.log";
+    log.LogOpenAt(logPath);
+    auto logText = [&] { return test::ReadFile(logPath); };
     ASSERT_TRUE(realLink.OpenPort());  // "e", then "h": the answer is awaited
-    ASSERT_TRUE(main.InFrame);
+    ASSERT_TRUE(pipeline.frames().Collecting());
     // The request went out while "IN FLIGHT" CR LF was on its way; the V7 answer follows the line end.
     pty.send("IN FLIGHT\r\n\r\n\r\n" + test::FrameBody() + "     NEXT12345\r\n");
     ASSERT_TRUE(runUntil([&] { return logText().find("NEXT12345") != std::string::npos; }, 5000)) << logText();
-    EXPECT_EQ(main.StatusText, "CONNECTED");
+    EXPECT_EQ(realLink.StatusText(), "CONNECTED");
     EXPECT_EQ(panels.text(Bar::Device1, "MOD"), "BAUDOT");
     EXPECT_TRUE(shell.boxes.empty());
     EXPECT_NE(logText().find("IN FLIGHT\r\nNEXT12345"), std::string::npos) << logText();
@@ -366,7 +341,7 @@ TEST_F(LinkWithSimulator, AnswerBehindALineEndOnAPtyIsDecodedAndHeldTextGoesBefo
     // A request whose answer does not come; the port is closed while the text after it is held.
     realLink.RequestStatus(0);
     pty.send("HELD LINE\r\n");
-    ASSERT_TRUE(runUntil([&] { return rx.FrameBuffer.find("HELD LINE") != std::string::npos; }, 5000));
+    ASSERT_TRUE(runUntil([&] { return pipeline.frames().Collection().find("HELD LINE") != std::string::npos; }, 5000));
     realLink.LedClick(true);
     const std::string text = logText();
     const std::size_t held = text.find("HELD LINE");
@@ -378,21 +353,18 @@ TEST_F(LinkWithSimulator, AnswerBehindALineEndOnAPtyIsDecodedAndHeldTextGoesBefo
 // A memory recall just before the once-a-minute request: two requests go out one after the other, and both
 // answers are taken as status frames; the text around them reads as sent, and no answer shows as text.
 TEST_F(LinkWithSimulator, ARecallJustBeforeThePollAwaitsBothAnswersAndShowsNeitherAsText) {
-    side.pipeline = &pipeline;
-    side.log = &log;
-    qtPort.setEventSink(&realLink);
-    chooser.path = config.dir() + "/rx.log";
-    log.LogOpen(false);
-    auto logText = [&] { return test::ReadFile(*chooser.path); };
+    const std::string logPath = config.dir() + "/rx.log";
+    log.LogOpenAt(logPath);
+    auto logText = [&] { return test::ReadFile(logPath); };
     options.PromVers = 0;
     BuildParameterTables(tables, 0);
     AnsweringDecoder decoder(pty.master());
     ASSERT_TRUE(realLink.OpenPort());
     ASSERT_TRUE(runUntil([&] { return logText().find("TAIL 1") != std::string::npos; }, 5000)) << logText();
-    ASSERT_EQ(main.StatusText, "CONNECTED");
+    ASSERT_EQ(realLink.StatusText(), "CONNECTED");
 
-    rx.StatusPollSeconds = DeviceLink::kStatusPollTicks - 1;  // the poll is due at the next tick
-    storeMemory(0, 1, 1, 3, 1);                               // BAUDOT, 50, 170, 2125
+    realLink.SetStatusPollSeconds(DeviceLink::kStatusPollTicks - 1);  // the poll is due at the next tick
+    storeMemory(0, 1, 1, 3, 1);                                       // BAUDOT, 50, 170, 2125
     realLink.RecallMemory(0);
     realLink.StatusTick();
     ASSERT_TRUE(runUntil([&] { return logText().find("TAIL 3") != std::string::npos; }, 10000)) << logText();
@@ -401,8 +373,31 @@ TEST_F(LinkWithSimulator, ARecallJustBeforeThePollAwaitsBothAnswersAndShowsNeith
     EXPECT_EQ(text.find("PRN="), std::string::npos) << text;
     EXPECT_NE(text.find("TEXT 2 TAIL 2\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("TEXT 3 TAIL 3"), std::string::npos) << text;
-    EXPECT_FALSE(main.InFrame);
+    EXPECT_FALSE(pipeline.frames().Collecting());
     EXPECT_FALSE(shell.busy);
+}
+
+// Every clickable panel of the two device bars, on the simulated decoder: the click's command changes what that
+// panel shows in the answer that follows.
+TEST_F(LinkWithSimulator, EveryPanelClickChangesThatPanelOnTheDecoder) {
+    ASSERT_TRUE(startSimulator("115200"));
+    ASSERT_TRUE(realLink.OpenPort());
+    ASSERT_TRUE(runUntil([&] { return realLink.StatusText() == "CONNECTED" && !shell.busy; }, 5000));
+    const std::pair<Bar, const char*> clickable[] = {
+        {Bar::Device0, "DIV"}, {Bar::Device0, "INP"}, {Bar::Device0, "AGC"}, {Bar::Device0, "REF"},
+        {Bar::Device0, "FLT"}, {Bar::Device0, "DEC"}, {Bar::Device0, "UOS"}, {Bar::Device1, "SPD"},
+        {Bar::Device1, "SHT"}, {Bar::Device1, "INV"}, {Bar::Device1, "ATC"}, {Bar::Device1, "ALP"},
+        {Bar::Device1, "PRN"}, {Bar::Device1, "MOD"}};
+    for (const auto& [bar, key] : clickable) {
+        SCOPED_TRACE(key);
+        const std::string before = panels.text(bar, key);
+        realLink.PanelMouseDown(bar, 1);
+        realLink.PanelClick(bar, key);
+        ASSERT_TRUE(shell.busy) << "a status request went out";
+        ASSERT_TRUE(runUntil([&] { return !shell.busy; }, 5000));
+        EXPECT_NE(panels.text(bar, key), before);
+    }
+    EXPECT_TRUE(shell.boxes.empty());
 }
 
 }  // namespace

@@ -13,12 +13,13 @@
 #include <iterator>
 #include <string>
 
-#include "support/LinkFakes.h"
 #include "core/link/PortDevices.h"
+#include "core/window/WindowTitle.h"
 #include "gui/devices/LinuxPrinter.h"
-#include "support/TempStore.h"
 #include "support/AsNobody.h"
+#include "support/Doubles.h"
 #include "support/Files.h"
+#include "support/TempStore.h"
 
 namespace q7400 {
 namespace {
@@ -103,21 +104,21 @@ TEST_F(LinuxPrinterTest, FileMappedPortIsAlwaysReadyAndAppends) {
     EXPECT_EQ(statusText(1, id), "");
     EXPECT_EQ(id, 1);
 
-    OptionRecord options;
-    options.PrinterId = 1;
-    MainState main;
     struct : PrintPanel {
         void setPrintText(const std::string&) override {}
         void setPrintToolTip(const std::string&) override {}
     } panel;
     test::FakeShell shell;
-    test::VirtualClock clock;
+    WindowTitle title(shell);
+    test::FakeClock clock;
     test::FakeTimer timer;
-    Printer p(Printer::Parts{options, main, printer, panel, shell, clock, timer});
+    Printer p(Printer::Parts{printer, panel, shell, title, clock, timer});
+    p.PrinterChosen(1);
     p.PrintPanelClick();
-    EXPECT_TRUE(main.PrintOn);
+    EXPECT_TRUE(p.Printing());
     EXPECT_TRUE(p.printText(1, "ZCZC EA41\r"));
-    EXPECT_EQ(test::ReadFile(file), "EARLIER\r\n\r\nSat 12 Dec 2026 14:05:32 - Q7400\r\nZCZC EA41\r\n");
+    EXPECT_EQ(test::ReadFile(file),
+              "EARLIER\r\n\r\nSat 12 Dec 2026 14:05:32 - " + title.applicationTitle() + "\r\nZCZC EA41\r\n");
     EXPECT_FALSE(timer.enabled);
 
     // A link to a file not yet made outside /dev prints to a new file.

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "core/link/PortDevices.h"
-#include "support/PtyFixture.h"
 #include "support/AsNobody.h"
+#include "support/PtyFixture.h"
 
 namespace q7400 {
 namespace {
@@ -32,31 +32,41 @@ namespace {
 using test::runFor;
 using test::runUntil;
 
-// Records the serial events and reads the input on each receive event, as the link does.
+// Records what the port reports, as the link takes it.
 class RecordingSink final : public SerialEvents {
 public:
-    explicit RecordingSink(SerialPort& port) : port_(port) {}
-    std::vector<int> events;
-    std::vector<std::string> losses;
-    std::string received;
-    std::vector<std::string> chunks;  // what each receive event took
-    bool readOnReceive = true;        // false: leave the input waiting, as the link does during a command sequence
-    void OnComm(int event) override {
-        events.push_back(event);
-        if (event == kCommEvReceive && readOnReceive) {
-            chunks.push_back(port_.read(4096));
-            received += chunks.back();
-        }
+    void bytesReceived(std::string_view bytes) override {
+        chunks.emplace_back(bytes);
+        received += bytes;
     }
-    void OnPortLost(std::string_view reason) override {
-        losses.emplace_back(reason);
-        received += port_.read(4096);
-    }
-    int count(int event) const { return static_cast<int>(std::count(events.begin(), events.end(), event)); }
+    void lineError(int code) override { errors.push_back(code); }
+    void portLost(std::string_view reason) override { losses.emplace_back(reason); }
+    int count(int code) const { return static_cast<int>(std::count(errors.begin(), errors.end(), code)); }
 
-private:
-    SerialPort& port_;
+    std::string received;
+    std::vector<std::string> chunks;  // what each delivery handed on
+    std::vector<int> errors;
+    std::vector<std::string> losses;
 };
+
+// Bytes waiting in the terminal's input queue, not yet read by anyone (asked through a descriptor of our own).
+int WaitingInDriver(const std::string& device) {
+    const int fd = ::open(device.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    int waiting = -1;
+    if (fd >= 0) {
+        ::ioctl(fd, FIONREAD, &waiting);
+        ::close(fd);
+    }
+    return waiting;
+}
+
+// Runs the event loop until every call queued so far has run: what the port queued before is handled by then.
+void RunQueuedCalls() {
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        test::qtApp().instance(), [&ran] { ran = true; }, Qt::QueuedConnection);
+    runUntil([&] { return ran; }, 5000);
+}
 
 class SerialAdapterTest : public ::testing::Test {
 protected:
@@ -67,7 +77,7 @@ protected:
         lockDir = config.dir() + "/lock";
         std::filesystem::create_directories(lockDir);
         SetLockFolders(lockDir, lockDir);
-        port.setEventSink(&sink);
+        port.setEvents(&sink);
     }
     void TearDown() override { SetLockFolders("/run/lock", "/var/lock"); }
 
@@ -90,7 +100,7 @@ protected:
     test::Pty pty;
     std::string lockDir;
     QtSerialPort port;
-    RecordingSink sink{port};
+    RecordingSink sink;
 };
 
 TEST(SerialSettingsTest, SettingsStringsAcceptedAndRefused) {
@@ -398,16 +408,34 @@ TEST_F(SerialAdapterTest, APortHeldByAnotherProgramIsReportedInUseNotAsAPermissi
 TEST_F(SerialAdapterTest, HangUpIsReportedOnceAndNothingIsLost) {
     const std::string real = std::filesystem::canonical(pty.slavePath()).string();
     ASSERT_TRUE(openPort());
-    sink.readOnReceive = false;
+    // Held, as during a command sequence, when the device goes: the port has read the line, the link has not
+    // taken it yet.
+    port.holdInput(true);
     pty.send("LAST LINE\r\n");
-    ASSERT_TRUE(runUntil([&] { return port.bytesAvailable() == 11; }, 2000));
+    ASSERT_TRUE(runUntil([&] { return port.keptBytes() == 11; }, 2000));
+    EXPECT_TRUE(sink.received.empty());
     pty.closeMaster();
     ASSERT_TRUE(runUntil([&] { return !sink.losses.empty(); }, 3000));
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(sink.received, "LAST LINE\r\n");
-    runFor(1000);  // past a liveness check, which must not report the loss again
+    RunQueuedCalls();  // a second report would have been queued by now
     EXPECT_EQ(sink.losses.size(), 1U);
     EXPECT_NE(sink.losses[0].find(real), std::string::npos) << sink.losses[0];
+}
+
+TEST_F(SerialAdapterTest, HeldInputIsKeptAndComesInOnePieceWhenReleased) {
+    const std::string real = std::filesystem::canonical(pty.slavePath()).string();
+    ASSERT_TRUE(openPort());
+    port.holdInput(true);
+    pty.send("ANSWER");
+    ASSERT_TRUE(runUntil([&] { return port.keptBytes() == 6; }, 2000));
+    pty.send(" AND TEXT");
+    ASSERT_TRUE(runUntil([&] { return port.keptBytes() == 15; }, 2000));
+    EXPECT_EQ(WaitingInDriver(real), 0) << "read from the driver, kept by the port";
+    EXPECT_TRUE(sink.chunks.empty());
+    port.holdInput(false);
+    ASSERT_TRUE(runUntil([&] { return sink.received == "ANSWER AND TEXT"; }, 2000)) << sink.received;
+    EXPECT_EQ(sink.chunks.size(), 1U);
 }
 
 long long msSince(std::chrono::steady_clock::time_point t) {
@@ -429,12 +457,12 @@ TEST_F(SerialAdapterTest, ReadingRestsWhileInputTricklesAndTakesWhatCameMeanwhil
             if (i == 1) {
                 runFor(50);  // slowly: a byte in 50 ms
             }
-            const auto sent = std::chrono::steady_clock::now();
+            EXPECT_FALSE(port.resting()) << first << " " << i;
             pty.send(first);
             expected += first;
             ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, 2000)) << sink.received;
-            EXPECT_LT(msSince(sent), kTestReadPauseMs / 2) << first;
         }
+        EXPECT_TRUE(port.resting()) << "input came slowly twice";
         // Pieces sent during the rest wait in the driver and are delivered together, in order, once it ends.
         const std::size_t deliveries = sink.chunks.size();
         const auto delivered = std::chrono::steady_clock::now();
@@ -453,12 +481,11 @@ TEST_F(SerialAdapterTest, ReadingRestsWhileInputTricklesAndTakesWhatCameMeanwhil
         const std::size_t deliveries = sink.chunks.size();
         pty.send(piece);
         expected += piece;
-        ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, kTestReadPauseMs / 2)) << piece;
+        ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, 2000)) << piece;
         EXPECT_EQ(sink.chunks.size(), deliveries + 1);
+        EXPECT_FALSE(port.resting());
     }
-    for (int e : sink.events) {
-        EXPECT_EQ(e, kCommEvReceive);
-    }
+    EXPECT_TRUE(sink.errors.empty());
 }
 
 TEST_F(SerialAdapterTest, AFloodIsReadWithoutRestsAndArrivesWhole) {
@@ -500,15 +527,15 @@ TEST_F(SerialAdapterTest, HangUpDuringARestIsReportedOnceAndKeepsWhatWasRead) {
         ASSERT_TRUE(runUntil([&] { return sink.received == expected; }, 2000));
         runFor(50);
     }
-    // Input came slowly twice: the read notification now rests; the hang-up is found when it ends, well before
-    // the liveness check.
+    // Input came slowly twice: the read notification now rests; the hang-up is found when it ends (the hang-up's
+    // own reason), not left to the once-a-second check.
+    ASSERT_TRUE(port.resting());
     pty.closeMaster();
-    const auto hungUp = std::chrono::steady_clock::now();
     ASSERT_TRUE(runUntil([&] { return !sink.losses.empty(); }, 3000));
-    EXPECT_LT(msSince(hungUp), kTestReadPauseMs + 400);
+    EXPECT_EQ(sink.losses[0].rfind("the device hung up or was removed (", 0), 0U) << sink.losses[0];
     EXPECT_FALSE(port.isOpen());
     EXPECT_EQ(sink.received, "FIRST LINE\r\n");
-    runFor(kTestReadPauseMs + 200);
+    RunQueuedCalls();
     EXPECT_EQ(sink.losses.size(), 1U);
 }
 
@@ -533,27 +560,27 @@ TEST_F(SerialAdapterTest, DriverErrorCountsRaiseTheirEvents) {
     ASSERT_TRUE(runUntil([&] { return sink.count(kCommErRxOver) == 1; }, 2500));
     EXPECT_EQ(sink.count(kCommErOverrun), 1);
     EXPECT_EQ(sink.count(kCommErFrame), 1) << "unchanged counts raise nothing";
-    // A device that cannot count is not asked again.
+    // A device that cannot count is not asked again: neither on the next checks nor after a read.
     port.setErrorCountSource([&](int) {
         ++asked;
         return std::optional<QtSerialPort::ErrorCounts>();
     });
-    runFor(1200);
+    int checks = 0;
+    QObject::connect(&port, &QtSerialPort::deviceChecked, [&] { ++checks; });
+    ASSERT_TRUE(runUntil([&] { return checks == 1; }, 2500));
     const int askedThen = asked;
-    runFor(1200);
     pty.send("y");
-    runFor(200);
+    ASSERT_TRUE(runUntil([&] { return checks == 2 && sink.received == "xy"; }, 2500));
     EXPECT_EQ(asked, askedThen);
 }
 
 TEST_F(SerialAdapterTest, PtyHasNoCountersAndRaisesNoErrors) {
     ASSERT_TRUE(openPort());
+    int checks = 0;
+    QObject::connect(&port, &QtSerialPort::deviceChecked, [&] { ++checks; });
     pty.send("abc");
-    ASSERT_TRUE(runUntil([&] { return sink.received == "abc"; }, 2000));
-    runFor(1200);
-    for (int e : sink.events) {
-        EXPECT_EQ(e, kCommEvReceive);
-    }
+    ASSERT_TRUE(runUntil([&] { return sink.received == "abc" && checks >= 1; }, 2500));
+    EXPECT_TRUE(sink.errors.empty());
 }
 
 }  // namespace

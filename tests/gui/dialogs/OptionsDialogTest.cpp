@@ -1,8 +1,8 @@
 // The Options dialog's widget on the offscreen platform: its captions, tooltips and access keys, the
 // three-state boxes in our order (not Qt's), a keyword box checked when it loses the focus, the keyword
-// frame, Enter and Escape; and, through the composition root, "&Properties..." with what follows the
-// dialog's closing (the keyword list rebuilt from the store after Cancel, options applied after OK) and the
-// Print panel printing to a printer.
+// frame, Enter and Escape; and, through the wiring, "&Properties..." with what follows the dialog's closing (the
+// keyword list rebuilt from the store after Cancel, options applied after OK) and the Print panel printing to a
+// printer.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "app/Terminal.h"
+#include "core/settings/Settings.h"
 #include "gui/dialogs/OptionsDialog.h"
-#include "support/LinkFakes.h"
-#include "core/settings/Registry.h"
-#include "support/TempStore.h"
-#include "support/MissingSynop.h"
+#include "support/Doubles.h"
+#include "support/FrameBuilder.h"
+#include "support/FakeSynopComponent.h"
 #include "support/OffscreenApp.h"
+#include "support/TempStore.h"
 
 namespace q7400 {
 namespace {
@@ -42,20 +43,13 @@ public:
     void message(const std::string& text, const std::string&, MsgIcon) override { boxes.push_back(text); }
 };
 
-class Store final : public OptionsStore {
-public:
-    std::vector<std::string> names;
-    void writeNumber(const std::string& name, std::int32_t) override { names.push_back(name); }
-    void writeText(const std::string& name, const std::string&) override { names.push_back(name); }
-};
-
 class OptionsDialogTest : public ::testing::Test {
 protected:
     void open() {
         test::OffscreenApp();
-        logic = std::make_unique<OptionsLogic>(options, keywords, "Q7400", host);
+        logic = std::make_unique<OptionsLogic>(options, "Q7400", host);
         logic->Load();
-        dialog = std::make_unique<OptionsDialog>(*logic, store);
+        dialog = std::make_unique<OptionsDialog>(*logic);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         dialog->activateWindow();
@@ -69,9 +63,7 @@ protected:
     void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2)); }
 
     OptionRecord options;
-    KeywordSlots keywords{};
     Host host;
-    Store store;
     std::unique_ptr<OptionsLogic> logic;
     std::unique_ptr<OptionsDialog> dialog;
 };
@@ -181,7 +173,7 @@ TEST_F(OptionsDialogTest, KeywordBoxIsCheckedWhenItLosesTheFocus) {
     QTest::keyClick(key, Qt::Key_Tab);
     EXPECT_EQ(key->text(), "WIND");
     EXPECT_EQ(host.keywords[0].text, "WIND");  // in use at once
-    EXPECT_TRUE(store.names.empty());
+    EXPECT_FALSE(dialog->edited().has_value());
 }
 
 TEST_F(OptionsDialogTest, KeywordsFrameClickTogglesHighlightingAndTheBoxes) {
@@ -205,15 +197,13 @@ TEST_F(OptionsDialogTest, EnterInAKeywordBoxIsOkAndEscapeIsCancel) {
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     ASSERT_TRUE(dialog->edited().has_value());  // the edited options
     EXPECT_EQ(host.boxes, std::vector<std::string>{"Part of the basic keyword \"NNNN\""});
-    EXPECT_EQ(store.names.front(), "SMesgBlocs");
+    EXPECT_EQ(dialog->edited()->Keywords[0].text, "");
     EXPECT_EQ(host.keywords[0].text, "");
 
-    store.names.clear();
     open();
     QTest::keyClick(dialog.get(), Qt::Key_Escape);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog->edited().has_value());
-    EXPECT_TRUE(store.names.empty());
 }
 
 // The composition root with a recording port, a printer that takes everything, and no SYNOP component.
@@ -235,9 +225,10 @@ protected:
     void start() {
         test::OffscreenApp();
         store.enter();
-        WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+        settings.set(Key::Settings, "4800,n,8,1");
         Terminal::Devices d;
-        port = new test::FakePort(clock, journal);
+        d.settingsFolder = settings.folder();
+        port = new test::FakePort(clock, &journal);
         d.port.reset(port);
         d.pacer = std::make_unique<test::FakePacer>(clock);
         d.synop = std::make_unique<test::MissingSynop>();
@@ -250,6 +241,7 @@ protected:
         ASSERT_TRUE(term->start());
         term->window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&term->window()));
+        port->receive(test::Frame(test::Envelope::Long));  // the answer to the opening's request
     }
     void TearDown() override {
         if (term) {
@@ -270,13 +262,15 @@ protected:
         term->window().menuAction("&Properties...")->trigger();
         EXPECT_TRUE(ran);
     }
+    // The text of the renderer's user keyword entry k, "<empty>" for none.
     std::string userEntry(int k) {
-        const auto& e = term->keywords().Keywords[static_cast<std::size_t>(kFirstUserEntry + k)];
+        const auto& e = term->pipeline().renderer().Markers().Keywords[static_cast<std::size_t>(kFirstUserEntry + k)];
         return e ? e->EntryText : "<empty>";
     }
 
     test::TempStore store;
-    test::VirtualClock clock;
+    const SettingsStore settings{store.dir() / "settings"};
+    test::FakeClock clock;
     test::Journal journal;
     test::FakePort* port = nullptr;
     std::string paper;
@@ -285,7 +279,7 @@ protected:
 };
 
 TEST_F(PropertiesTest, CancelRebuildsTheKeywordListFromTheStore) {
-    WriteRegValue(kAppKey, "", "Keyword0", "WIND");
+    settings.setKeyword(0, {"WIND", 0});
     start();
     ASSERT_EQ(userEntry(0), "WIND");
     properties([this](OptionsDialog& d) {
@@ -298,7 +292,7 @@ TEST_F(PropertiesTest, CancelRebuildsTheKeywordListFromTheStore) {
     });
     EXPECT_EQ(userEntry(0), "WIND");
     EXPECT_EQ(userEntry(1), "<empty>");  // the store does not hold it: no longer highlighted
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Keyword1", "none"), "none");
+    EXPECT_EQ(settings.keyword(1).text, "");
 }
 
 TEST_F(PropertiesTest, OkAppliesTheOptionsAndTheCaptionFollowsTheVersion) {
@@ -313,8 +307,8 @@ TEST_F(PropertiesTest, OkAppliesTheOptionsAndTheCaptionFollowsTheVersion) {
     });
     EXPECT_TRUE(term->options().TimeStamp[0]);
     EXPECT_EQ(term->options().PromVers, 2);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "STimeStamp", std::int32_t{-5}), 1);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Keyword0", ""), "GALE");
+    EXPECT_EQ(settings.number(Key::STimeStamp), 1);
+    EXPECT_EQ(settings.keyword(0).text, "GALE");
     EXPECT_EQ(userEntry(0), "GALE");
     EXPECT_EQ(term->window().windowTitle().toStdString().find("Q7400 V7.5"), 0u);
 }
@@ -327,20 +321,19 @@ TEST_F(PropertiesTest, ChoosingAPrinterShowsThePrintPanelWhichPrintsReceivedLine
         d.findChild<QPushButton*>("OK")->click();
     });
     EXPECT_TRUE(term->window().bar(Bar::Main)->panelVisible("Print"));
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "PrinterId", std::int32_t{0}), 1);
+    EXPECT_EQ(settings.number(Key::PrinterId), 1);
 
     PanelBar* bar = term->window().bar(Bar::Main);
     const QPoint at = bar->panel("Print")->geometry().center();
     QTest::mouseClick(bar, Qt::LeftButton, {}, at);
     EXPECT_EQ(bar->panelText("Print"), "P ON");
     // CR LF, the date and time, the title, CR LF.
-    const std::string tail = " - " + term->state().ApplicationTitle + "\r\n";
+    const std::string tail = " - " + term->title().applicationTitle() + "\r\n";
     ASSERT_GT(paper.size(), tail.size() + 2);
     EXPECT_EQ(paper.substr(0, 2), "\r\n");
     EXPECT_EQ(paper.substr(paper.size() - tail.size()), tail);
     EXPECT_EQ(paper.find('\r', 2), paper.size() - 2);
-    term->pipeline().Process("ZCZC EA41\r\nGALE WARNING\r\n");
-    term->AbandonFrame();
+    port->receive("ZCZC EA41\r\nGALE WARNING\r\n");
     EXPECT_NE(paper.find("ZCZC EA41\r\nGALE WARNING\r\n"), std::string::npos) << paper;
     QTest::mouseClick(bar, Qt::LeftButton, {}, at);
     EXPECT_EQ(bar->panelText("Print"), "P OFF");

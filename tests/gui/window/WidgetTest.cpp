@@ -20,17 +20,17 @@
 #include <vector>
 
 #include "app/Terminal.h"
+#include "core/link/PortDevices.h"
+#include "core/settings/Settings.h"
+#include "gui/devices/QtSerialPort.h"
 #include "gui/dialogs/MemoriesDialog.h"
 #include "gui/dialogs/SerialDialog.h"
-#include "support/LinkFakes.h"
-#include "core/link/PortDevices.h"
-#include "support/PtyFixture.h"
-#include "gui/devices/QtSerialPort.h"
-#include "core/receive/FrameBuilder.h"
-#include "core/settings/Registry.h"
-#include "support/TempStore.h"
-#include "support/MissingSynop.h"
+#include "support/Doubles.h"
+#include "support/FrameBuilder.h"
+#include "support/FakeSynopComponent.h"
 #include "support/OffscreenApp.h"
+#include "support/PtyFixture.h"
+#include "support/TempStore.h"
 
 namespace q7400 {
 namespace {
@@ -43,10 +43,11 @@ protected:
         test::OffscreenApp();
         store.enter();
         if (withSettings) {
-            WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+            settings.set(Key::Settings, "4800,n,8,1");
         }
         Terminal::Devices d;
-        port = new test::FakePort(clock, journal);
+        d.settingsFolder = settings.folder();
+        port = new test::FakePort(clock, &journal);
         port->openSucceeds = portOpens;
         d.port.reset(port);
         d.pacer = std::make_unique<test::FakePacer>(clock);
@@ -104,7 +105,8 @@ protected:
     }
 
     test::TempStore store;
-    test::VirtualClock clock;
+    const SettingsStore settings{store.dir() / "settings"};
+    test::FakeClock clock;
     test::Journal journal;
     test::FakePort* port = nullptr;
     std::unique_ptr<Terminal> term;
@@ -216,7 +218,7 @@ TEST_F(WindowTest, PanelClicksSendTheirCommands) {
         port->writes.clear();
         clickPanel(c.bar, c.key, c.button);
         EXPECT_EQ(written(), c.writes) << c.key;
-        EXPECT_EQ(term->state().PanelButton, 0) << c.key;
+        EXPECT_EQ(term->link().PanelButton(), 0) << c.key;
         // The status request holds both bars until the answer is shown.
         EXPECT_FALSE(w().bar(Bar::Device0)->isEnabled()) << c.key;
         EXPECT_TRUE(w().busyPointer()) << c.key;
@@ -234,10 +236,14 @@ TEST_F(WindowTest, FrequencyPanelsOnlyBeepAndModRightClickOpensTheModeList) {
     EXPECT_TRUE(written().empty());
     EXPECT_TRUE(w().bar(Bar::Device1)->isEnabled());
 
-    w().setText(Bar::Device1, "MOD", "SITOR-B");
+    // The decoder reports SITOR-B (mode 6).
+    test::FrameFields sitor;
+    sitor.MOD = "SITOR-B";
+    port->receive(test::Frame(test::Envelope::Long, sitor));
+    ASSERT_EQ(panel(Bar::Device1, "MOD"), "SITOR-B");
     clickPanel(Bar::Device1, "MOD", Qt::RightButton);
     EXPECT_TRUE(written().empty());
-    EXPECT_EQ(term->state().PanelButton, 0);
+    EXPECT_EQ(term->link().PanelButton(), 0);
     EXPECT_TRUE(w().bar(Bar::Device1)->isEnabled());
     ASSERT_TRUE(w().modeList()->isVisible());
     EXPECT_EQ(w().modeList()->currentText().isEmpty() ? w().modeList()->placeholderText() : QString(), "SITOR-B");
@@ -247,10 +253,10 @@ TEST_F(WindowTest, FrequencyPanelsOnlyBeepAndModRightClickOpensTheModeList) {
     const int target = w().modeList()->findText("FEC-A");
     emit w().modeList()->activated(target);
     EXPECT_TRUE(w().modeList()->isHidden());
-    std::vector<std::string> expected(8, "A");  // from mode 0 to index 8
+    std::vector<std::string> expected(2, "A");  // from SITOR-B (6) to FEC-A (8)
     expected.push_back("h");
     EXPECT_EQ(written(), expected);
-    EXPECT_EQ(term->tables().DeviceMode, 8);
+    EXPECT_EQ(term->link().DeviceMode(), 8);
 }
 
 TEST_F(WindowTest, LedClicksWriteBannersAndSwitchThePort) {
@@ -263,8 +269,7 @@ TEST_F(WindowTest, LedClicksWriteBannersAndSwitchThePort) {
     // The decoder's mode is not known before its first status frame: that frame writes the START banner, the
     // only one of the connection.
     EXPECT_EQ(viewText().find("START"), std::string::npos) << viewText();
-    port->input = test::Frame(test::Envelope::Long);
-    term->link().OnComm(kCommEvReceive);
+    port->receive(test::Frame(test::Envelope::Long));
     std::string text = viewText();
     EXPECT_NE(text.find(" ===================== START (BAUDOT 50)"), std::string::npos) << text;
     EXPECT_EQ(text.find("START"), text.rfind("START")) << text;
@@ -285,11 +290,10 @@ TEST_F(WindowTest, LedClicksWriteBannersAndSwitchThePort) {
 
 TEST_F(WindowTest, ReceivedTextReachesTheViewOnceTheAwaitedFrameIsGivenUp) {
     start(true);
-    port->input = "CQ CQ DE TEST\r\nSECOND";
-    term->link().OnComm(kCommEvReceive);
+    port->receive("CQ CQ DE TEST\r\nSECOND");
     // The status frame asked for at the opening never came: the text waits in the frame collection.
     EXPECT_EQ(viewText().find("CQ CQ"), std::string::npos);
-    term->AbandonFrame();
+    term->pipeline().AbandonFrame();
     const std::string text = viewText();
     EXPECT_NE(text.find("CQ CQ DE TEST"), std::string::npos) << text;
     EXPECT_NE(text.find("SECOND"), std::string::npos) << text;
@@ -332,7 +336,7 @@ TEST_F(WindowTest, DoubleClickCopiesTheWordAndTheCaretReturnsToTheEnd) {
     const QPoint at = v->cursorRect(c).center();
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "WORLD");
-    EXPECT_EQ(term->state().SelectedText, "WORLD");
+    EXPECT_EQ(term->interactions().SelectedText(), "WORLD");
     EXPECT_FALSE(v->textCursor().hasSelection());
     EXPECT_EQ(v->textCursor().position(), v->document()->characterCount() - 1);
 }
@@ -456,7 +460,9 @@ TEST_F(WindowTest, RightClickOffX11SaysForwardingNeedsX11) {
     start(false);
     messages.clear();
     QGuiApplication::clipboard()->setText("WORD");
-    term->options().ApplNames = "Notepad";
+    OptionRecord options = term->options();
+    options.ApplNames = "Notepad";
+    term->applyOptions(options);
     QTest::mouseClick(w().term()->viewport(), Qt::RightButton);
     EXPECT_EQ(messages, (std::vector<std::string>{"Forwarding to another application needs an X11 session"}));
 }
@@ -616,9 +622,9 @@ TEST_F(WindowTest, ClosingStoresTheWindowPlaceAndClosesThePort) {
     const TwipRect r = w().windowRectTwips();
     w().close();
     EXPECT_FALSE(port->isOpen());
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "X", std::int32_t{0}), r.left);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Y", std::int32_t{0}), r.top);
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "H", std::int32_t{0}), r.height);
+    EXPECT_EQ(settings.number(Key::X), r.left);
+    EXPECT_EQ(settings.number(Key::Y), r.top);
+    EXPECT_EQ(settings.number(Key::H), r.height);
 }
 
 TEST_F(WindowTest, SerialDialogPortChangeThatFailsLeavesTheLinkShownClosed) {
@@ -635,13 +641,13 @@ TEST_F(WindowTest, SerialDialogPortChangeThatFailsLeavesTheLinkShownClosed) {
     w().menuAction("&Serial...")->trigger();
     EXPECT_EQ(dialogs, (std::vector<std::string>{"ComOpt"}));
     ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.back(), "COM1 (/dev/ttyUSB0): No such file or directory");
+    EXPECT_EQ(messages.back(), "COM3 (/dev/ttyUSB0): No such file or directory");
     EXPECT_FALSE(port->isOpen());
     EXPECT_EQ(port->portNumber(), 1);
     EXPECT_FALSE(w().greenLedInFront());
     EXPECT_EQ(panel(Bar::Main, "Status"), "DISCONNECTED");
     EXPECT_FALSE(w().memoryButton(0)->isEnabled());
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "CommPort", std::int32_t{0}), 0) << "nothing stored";
+    EXPECT_FALSE(settings.storedNumber(Key::CommPort).has_value()) << "nothing stored";
 }
 
 TEST_F(WindowTest, MemoriesDialogStoresOnOkAndTheTooltipsFollow) {
@@ -663,7 +669,7 @@ TEST_F(WindowTest, MemoriesDialogStoresOnOkAndTheTooltipsFollow) {
     };
     QTest::mouseClick(w().toolBar()->widgetForAction(w().toolbarAction("Memories")), Qt::LeftButton);
     EXPECT_EQ(dialogs, (std::vector<std::string>{"ComOpt", "MemOpt"}));
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Mem5_Mod", std::int32_t{-1}), 0);
+    EXPECT_EQ(settings.memory(5).mode, 0);
     EXPECT_EQ(w().memoryButton(5)->toolTip(), "Coast (MORSE)");
     EXPECT_EQ(term->memories().MemMode[5], 0);
 
@@ -673,7 +679,7 @@ TEST_F(WindowTest, MemoriesDialogStoresOnOkAndTheTooltipsFollow) {
         QTest::keyClick(&d, Qt::Key_Escape);
     };
     w().menuAction("&Memories...")->trigger();
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "Mem6_Cmt", std::string("none")), "UNDEF");  // as the first OK stored it
+    EXPECT_EQ(settings.key().read("Mem6_Cmt", "none"), "UNDEF");  // as the first OK stored it
 }
 
 TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort) {
@@ -684,8 +690,9 @@ TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort)
     ASSERT_TRUE(named.ok() && com2.ok());
     std::filesystem::create_directories(PortsFolder());
     std::filesystem::create_symlink(com2.slavePath(), PortsFolder() + "/COM2");
-    WriteRegValue(kAppKey, "", "Settings", "4800,n,8,1");
+    settings.set(Key::Settings, "4800,n,8,1");
     Terminal::Devices d;  // the real serial port
+    d.settingsFolder = settings.folder();
     d.pacer = std::make_unique<test::FakePacer>(clock);
     d.synop = std::make_unique<test::MissingSynop>();
     term = std::make_unique<Terminal>(RunOptions{"", named.slavePath(), std::nullopt}, std::move(d));
@@ -694,7 +701,8 @@ TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort)
         return MsgResult::Ok;
     });
     ASSERT_TRUE(term->start());
-    auto& serial = dynamic_cast<QtSerialPort&>(term->port());
+    ASSERT_NE(term->serialPort(), nullptr);
+    QtSerialPort& serial = *term->serialPort();
     EXPECT_EQ(serial.openDevice(), std::filesystem::canonical(named.slavePath()).string());
 
     term->setDialogHook([](QDialog& dialog) {
@@ -707,7 +715,7 @@ TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort)
     w().menuAction("&Serial...")->trigger();
     EXPECT_TRUE(serial.isOpen());
     EXPECT_EQ(serial.openDevice(), std::filesystem::canonical(com2.slavePath()).string());
-    EXPECT_EQ(ReadRegValue(kAppKey, "", "CommPort", std::int32_t{0}), 2);
+    EXPECT_EQ(settings.number(Key::CommPort), 2);
     EXPECT_EQ(panel(Bar::Main, "Port"), "COM2");
     EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");  // reconnected: a status request is pending
     EXPECT_TRUE(w().greenLedInFront());

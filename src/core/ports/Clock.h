@@ -28,27 +28,8 @@ public:
     virtual std::string dateTimeText() const = 0;
     // Milliseconds of a monotonic clock.
     virtual std::int64_t monotonicMs() const = 0;
-};
-
-// The real clock: local time through the C library's locale formats.
-class SystemClock final : public Clock {
-public:
-    LocalTime localTime() const override;
-    // Formatted once a second: a burst of received lines asks for the time at every line start, and for the
-    // date at every message separator.
-    std::string timeText() const override;
-    std::string dateText() const override;
-    std::string dateTimeText() const override;
-    std::int64_t monotonicMs() const override;
-
-private:
-    struct PerSecond {
-        std::int64_t second = -1;  // the second text was formatted for
-        std::string text;
-    };
-    const std::string& formatOncePerSecond(PerSecond& cache, const char* fmt) const;
-    mutable PerSecond timeText_;
-    mutable PerSecond dateText_;
+    // Milliseconds since 1970-01-01 00:00 UTC.
+    virtual std::int64_t utcMs() const = 0;
 };
 
 }  // namespace q7400

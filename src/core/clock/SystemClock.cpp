@@ -1,4 +1,4 @@
-#include "core/clock/Clock.h"
+#include "core/clock/SystemClock.h"
 
 #include <chrono>
 #include <ctime>
@@ -52,6 +52,11 @@ std::string SystemClock::dateTimeText() const {
 std::int64_t SystemClock::monotonicMs() const {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t SystemClock::utcMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace q7400

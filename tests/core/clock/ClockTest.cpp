@@ -5,7 +5,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/clock/Clock.h"
+#include "core/clock/SystemClock.h"
 
 namespace q7400 {
 namespace {
