@@ -230,7 +230,8 @@ MessageCatalog::Where MessageCatalog::where(const MessageFilter& f) const {
                    " ESCAPE '\\'";
         };
         add(word);
-        for (std::size_t i = 0; i < word.size(); ++i) {
+        // A word of one character garbled would be any error mark at all.
+        for (std::size_t i = 0; word.size() > 1 && i < word.size(); ++i) {
             for (char mark : settings_.marks) {
                 if (word[i] != mark) {
                     std::string variant = word;

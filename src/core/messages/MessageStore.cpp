@@ -165,6 +165,9 @@ void MessageStore::run() {
             Commit commit;
             const WriteResult result = write(message, commit);
             if (result == WriteResult::Written) {
+                lock.lock();
+                busy_ = false;  // no longer waiting once its commit is told
+                lock.unlock();
                 if (waitingNoticeGiven_) {
                     waitingNoticeGiven_ = false;
                     tell({Notice::Kind::WriteResumed, "The message database can be written again.", path_, {}, 0});
@@ -173,7 +176,6 @@ void MessageStore::run() {
                     onCommit_(commit);
                 }
                 lock.lock();
-                busy_ = false;
                 continue;
             }
             lock.lock();

@@ -112,6 +112,33 @@ public:
             << "no notice of kind " << static_cast<int>(kind);
         return found;
     }
+    // Waits until the notices so far satisfy pred.
+    template <typename Pred>
+    bool waitNotices(Pred pred) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kGuard, [&] { return pred(notices_); });
+    }
+    // Submits messages made by make(1), make(2), ... each after the one before was committed, until the store says
+    // it cannot write; returns how many were committed before.
+    template <typename Make>
+    std::size_t fillUntilWaiting(Make make) {
+        for (std::size_t i = 1; i < 100000; ++i) {
+            submit(make(i));
+            std::unique_lock lock(mutex_);
+            bool waiting = false;
+            EXPECT_TRUE(changed_.wait_for(lock, kGuard, [&] {
+                for (const Notice& n : notices_) {
+                    waiting = waiting || n.kind == Notice::Kind::WriteWaiting;
+                }
+                return waiting || commits_.size() == i;
+            }));
+            if (waiting || commits_.size() != i) {
+                return commits_.size();
+            }
+        }
+        ADD_FAILURE() << "the store never ran out of space";
+        return 0;
+    }
     std::vector<Notice> notices() {
         std::lock_guard lock(mutex_);
         return notices_;
