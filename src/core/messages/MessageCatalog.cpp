@@ -337,8 +337,8 @@ void MessageCatalog::setKept(std::int64_t id, bool kept) {
     s.step();
 }
 
-template <typename Each>
-void MessageCatalog::forEach(const MessageFilter& filter, const MessageSort& sort, Each each) {
+void MessageCatalog::forEachRow(const MessageFilter& filter, const MessageSort& sort,
+                                const std::function<void(const MessageRow&, const std::string&)>& each) {
     const Where w = where(filter);
     sql::Stmt s(db_, std::string("SELECT ") + kColumns + ", text FROM messages" + w.sql + OrderBy(sort));
     BindWhere(s, w.since, w.texts);
@@ -359,7 +359,7 @@ void MessageCatalog::exportText(const std::vector<std::int64_t>& ids, std::ostre
 
 void MessageCatalog::exportText(const MessageFilter& filter, const MessageSort& sort, std::ostream& out) {
     bool first = true;
-    forEach(filter, sort, [&](const MessageRow&, const std::string& t) {
+    forEachRow(filter, sort, [&](const MessageRow&, const std::string& t) {
         out << (first ? "" : "\n") << t << '\n';
         first = false;
     });
@@ -378,7 +378,7 @@ void MessageCatalog::exportCsv(const std::vector<std::int64_t>& ids, std::ostrea
 
 void MessageCatalog::exportCsv(const MessageFilter& filter, const MessageSort& sort, std::ostream& out) {
     out << CsvHeader();
-    forEach(filter, sort, [&](const MessageRow& r, const std::string& t) { out << CsvRecord(r, t); });
+    forEachRow(filter, sort, [&](const MessageRow& r, const std::string& t) { out << CsvRecord(r, t); });
 }
 
 std::string CsvHeader() {

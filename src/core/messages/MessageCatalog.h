@@ -64,7 +64,8 @@ public:
     // read. readOnly: no marks are changed through this catalog.
     MessageCatalog(const std::string& path, CatalogSettings settings, Clock now, bool readOnly = false);
 
-    // A page of rows: offset rows skipped, at most limit given. Ties in the sort are broken by id.
+    // A page of rows: offset rows skipped, at most limit given (std::size_t(-1): all). Ties in the sort are broken by
+    // id, so pages never overlap.
     std::vector<MessageRow> rows(const MessageFilter& filter, const MessageSort& sort = {}, std::size_t offset = 0,
                                  std::size_t limit = 100);
     // How many rows the filter lets through.
@@ -77,6 +78,10 @@ public:
     // Opened in the list: no longer NEW.
     void markOpened(std::int64_t id);
     void setKept(std::int64_t id, bool kept);
+
+    // Every row the filter lets through, in order, with its text.
+    void forEachRow(const MessageFilter& filter, const MessageSort& sort,
+                    const std::function<void(const MessageRow&, const std::string& text)>& each);
 
     // The texts one after another, a blank line between them, as received.
     void exportText(const std::vector<std::int64_t>& ids, std::ostream& out);
@@ -96,8 +101,6 @@ private:
     };
     Where where(const MessageFilter& filter) const;
     MessageRow readRow(const sql::Stmt& s) const;
-    template <typename Each>
-    void forEach(const MessageFilter& filter, const MessageSort& sort, Each each);
 
     CatalogSettings settings_;
     Clock now_;
