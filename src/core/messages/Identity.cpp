@@ -218,17 +218,24 @@ std::optional<std::string> DedupKey(const Identity& identity) {
 }
 
 ErrorCount CountErrors(std::string_view text, std::string_view marks) {
-    std::array<bool, 256> isMark{};
-    for (char c : marks) {
-        isMark[static_cast<unsigned char>(c)] = true;
-    }
+    // Branch-free loops the compiler turns into vector code: every message passes through here once.
     ErrorCount n;
     for (char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        if (u > ' ' && u != 0x7f) {
-            ++n.printable;
-            n.marks += isMark[u] ? 1 : 0;
+        n.printable += static_cast<std::size_t>((u > ' ') & (u != 0x7f));
+    }
+    std::array<bool, 256> counted{};
+    for (char mark : marks) {
+        const auto u = static_cast<unsigned char>(mark);
+        if (counted[u] || u <= ' ' || u == 0x7f) {
+            continue;  // a mark given twice counts once; a blank or control character is never printable
         }
+        counted[u] = true;
+        std::size_t k = 0;
+        for (char c : text) {
+            k += static_cast<std::size_t>(c == mark);
+        }
+        n.marks += k;
     }
     return n;
 }

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <ostream>
 
+#include <sqlite3.h>
+
 #include "core/messages/Database.h"
 
 namespace q7400::messages {
@@ -39,9 +41,12 @@ const char* OrderColumn(SortColumn c) {
     return "received_ms";
 }
 
-std::string OrderBy(const MessageSort& sort) {
+std::string OrderBy(const MessageSort& sort, const MessageFilter& filter) {
     const char* dir = sort.descending ? " DESC" : " ASC";
-    return std::string(" ORDER BY ") + OrderColumn(sort.column) + dir + ", id" + dir;
+    // With an age, the rows are found through the last-heard index and sorted, rather than by walking the
+    // received index past every older row ("+" keeps the planner off that index).
+    const char* unary = filter.heardSinceMs && sort.column == SortColumn::Received ? "+" : "";
+    return std::string(" ORDER BY ") + unary + OrderColumn(sort.column) + dir + ", id" + dir;
 }
 
 // Upper-case letters only, each once, as an SQL list of quoted letters ("'A','E'"), or "" when none.
@@ -91,18 +96,6 @@ std::string Quoted(std::string_view s) {
         }
     }
     return out + "\"";
-}
-
-// A LIKE pattern for a substring: % and _ and the escape character taken literally.
-std::string LikeSubstring(std::string_view s) {
-    std::string out = "%";
-    for (char c : s) {
-        if (c == '%' || c == '_' || c == '\\') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "%";
 }
 
 std::string CsvField(std::string_view s) {
@@ -161,20 +154,24 @@ std::string SearchQuery(std::string_view words, std::string_view marks) {
     std::string query;
     for (std::string_view w : Words(words)) {
         if (w.size() < 3) {
-            continue;
+            continue;  // the trigram index cannot find it; ContainsWord checks it alone
         }
-        std::string group = Quoted(w);
-        // One character garbled: the same word with that character an error mark. Not for very long words,
-        // whose variants would outgrow the query.
-        if (w.size() <= 64) {
+        std::string group;
+        if (w.size() >= 6) {
+            // A copy with one character garbled still holds one of the two halves whole.
+            const std::size_t h = w.size() / 2;
+            group = Quoted(w.substr(0, h)) + " OR " + Quoted(w.substr(h));
+        } else {
+            // The halves would be too short for the index: the word itself and each variant with one character an
+            // error mark.
+            group = Quoted(w);
             for (std::size_t i = 0; i < w.size(); ++i) {
                 for (char mark : marks) {
-                    if (w[i] == mark) {
-                        continue;
+                    if (w[i] != mark) {
+                        std::string variant(w);
+                        variant[i] = mark;
+                        group += " OR " + Quoted(variant);
                     }
-                    std::string variant(w);
-                    variant[i] = mark;
-                    group += " OR " + Quoted(variant);
                 }
             }
         }
@@ -184,18 +181,68 @@ std::string SearchQuery(std::string_view words, std::string_view marks) {
     return query;
 }
 
-std::vector<std::string> SearchShortWords(std::string_view words) {
-    std::vector<std::string> out;
-    for (std::string_view w : Words(words)) {
-        if (w.size() < 3) {
-            out.emplace_back(w);
+bool ContainsWord(std::string_view text, std::string_view word, std::string_view marks) {
+    if (word.empty()) {
+        return true;
+    }
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const bool garbleAllowed = word.size() > 1;  // a word of one character garbled would be any mark at all
+    for (std::size_t p = 0; p + word.size() <= text.size(); ++p) {
+        bool garbled = false;
+        std::size_t k = 0;
+        for (; k < word.size(); ++k) {
+            const char t = upper(text[p + k]);
+            if (t == upper(word[k])) {
+                continue;
+            }
+            if (!garbleAllowed || garbled || marks.find(text[p + k]) == std::string_view::npos) {
+                break;
+            }
+            garbled = true;
+        }
+        if (k == word.size()) {
+            return true;
         }
     }
-    return out;
+    return false;
 }
 
+bool ContainsWords(std::string_view text, std::string_view words, std::string_view marks) {
+    for (std::string_view w : Words(words)) {
+        if (!ContainsWord(text, w, marks)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// q7400_contains(text, words, marks): ContainsWords as an SQL function, which checks the index's candidates.
+void SqlContains(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto view = [](sqlite3_value* v) {
+        const auto* p = sqlite3_value_text(v);
+        return p != nullptr ? std::string_view(reinterpret_cast<const char*>(p),
+                                               static_cast<std::size_t>(sqlite3_value_bytes(v)))
+                            : std::string_view();
+    };
+    const std::string_view words = view(argv[1]);
+    const std::string_view marks = view(argv[2]);
+    const std::string_view text = view(argv[0]);
+    sqlite3_result_int(ctx, ContainsWords(text, words, marks) ? 1 : 0);
+}
+
+}  // namespace
+
 MessageCatalog::MessageCatalog(const std::string& path, CatalogSettings settings, Clock now, bool readOnly)
-    : settings_(std::move(settings)), now_(std::move(now)), db_(OpenExistingDatabase(path, readOnly)) {}
+    : settings_(std::move(settings)), now_(std::move(now)), db_(OpenExistingDatabase(path, readOnly)) {
+    const int rc = sqlite3_create_function_v2(db_.handle(), "q7400_contains", 3,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                              SqlContains, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        throw sql::Error(rc, "cannot register the search function");
+    }
+}
 
 MessageCatalog::Where MessageCatalog::where(const MessageFilter& f) const {
     Where w;
@@ -216,31 +263,19 @@ MessageCatalog::Where MessageCatalog::where(const MessageFilter& f) const {
     if (!selection.empty()) {
         conds.push_back("(subject IN ('A','B','D','L') OR (" + selection + "))");
     }
-    const std::string match = SearchQuery(f.search, settings_.marks);
-    if (!match.empty()) {
-        w.texts.push_back(match);
-        conds.push_back("id IN (SELECT rowid FROM messages_text WHERE messages_text MATCH ?" +
-                        std::to_string(1 + w.texts.size()) + ")");
-    }
-    for (const std::string& word : SearchShortWords(f.search)) {
-        std::string any;
-        auto add = [&](const std::string& variant) {
-            w.texts.push_back(LikeSubstring(variant));
-            any += (any.empty() ? "" : " OR ") + std::string("text LIKE ?") + std::to_string(1 + w.texts.size()) +
-                   " ESCAPE '\\'";
-        };
-        add(word);
-        // A word of one character garbled would be any error mark at all.
-        for (std::size_t i = 0; word.size() > 1 && i < word.size(); ++i) {
-            for (char mark : settings_.marks) {
-                if (word[i] != mark) {
-                    std::string variant = word;
-                    variant[i] = mark;
-                    add(variant);
-                }
-            }
+    if (!Words(f.search).empty()) {
+        // The index gives candidates (for words of three characters or more); q7400_contains checks each word,
+        // with at most one of its characters received as an error mark.
+        const std::string match = SearchQuery(f.search, settings_.marks);
+        if (!match.empty()) {
+            w.texts.push_back(match);
+            conds.push_back("id IN (SELECT rowid FROM messages_text WHERE messages_text MATCH ?" +
+                            std::to_string(1 + w.texts.size()) + ")");
         }
-        conds.push_back("(" + any + ")");
+        w.texts.push_back(f.search);
+        w.texts.push_back(settings_.marks);
+        conds.push_back("q7400_contains(text, ?" + std::to_string(w.texts.size()) + ", ?" +
+                        std::to_string(1 + w.texts.size()) + ")");
     }
     for (std::size_t i = 0; i < conds.size(); ++i) {
         w.sql += (i == 0 ? " WHERE " : " AND ") + conds[i];
@@ -289,7 +324,7 @@ std::vector<MessageRow> MessageCatalog::rows(const MessageFilter& filter, const 
                                              std::size_t limit) {
     const Where w = where(filter);
     const int limitIndex = static_cast<int>(w.texts.size() + 2);
-    sql::Stmt s(db_, std::string("SELECT ") + kColumns + " FROM messages" + w.sql + OrderBy(sort) + " LIMIT ?" +
+    sql::Stmt s(db_, std::string("SELECT ") + kColumns + " FROM messages" + w.sql + OrderBy(sort, filter) + " LIMIT ?" +
                          std::to_string(limitIndex) + " OFFSET ?" + std::to_string(limitIndex + 1));
     BindWhere(s, w.since, w.texts);
     s.bind(limitIndex, static_cast<std::int64_t>(limit)).bind(limitIndex + 1, static_cast<std::int64_t>(offset));
@@ -340,7 +375,7 @@ void MessageCatalog::setKept(std::int64_t id, bool kept) {
 void MessageCatalog::forEachRow(const MessageFilter& filter, const MessageSort& sort,
                                 const std::function<void(const MessageRow&, const std::string&)>& each) {
     const Where w = where(filter);
-    sql::Stmt s(db_, std::string("SELECT ") + kColumns + ", text FROM messages" + w.sql + OrderBy(sort));
+    sql::Stmt s(db_, std::string("SELECT ") + kColumns + ", text FROM messages" + w.sql + OrderBy(sort, filter));
     BindWhere(s, w.since, w.texts);
     while (s.step()) {
         each(readRow(s), s.text(16));

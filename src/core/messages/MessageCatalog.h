@@ -107,11 +107,16 @@ private:
     sql::Db db_;
 };
 
-// The search words as an FTS5 query on the trigram index: each word (3 characters or more) as itself or with one
-// of its characters replaced by an error mark, the words ANDed. Words shorter than 3 characters are left out
-// (the index cannot find them); SearchShortWords gives them.
+// The search words as an FTS5 query on the trigram index that finds every message holding them, with at most one
+// character of each received as an error mark, and a few more: a word of 6 characters or more by either half, a
+// shorter one as itself or with one character a mark; the words ANDed. Words shorter than 3 characters are left
+// out (the index cannot find them). The candidates are checked with ContainsWords.
 std::string SearchQuery(std::string_view words, std::string_view marks);
-std::vector<std::string> SearchShortWords(std::string_view words);
+// Whether text holds word, in any case, with at most one of its characters received as an error mark (a word of
+// one character: exactly).
+bool ContainsWord(std::string_view text, std::string_view word, std::string_view marks);
+// Whether text holds every blank-separated word of words so.
+bool ContainsWords(std::string_view text, std::string_view words, std::string_view marks);
 
 // CSV: the header and one record.
 std::string CsvHeader();

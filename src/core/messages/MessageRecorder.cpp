@@ -17,12 +17,10 @@ inline int Step(const char* pattern, int pos, char c) {
     return c == pattern[pos] ? pos + 1 : 0;
 }
 
-// Where the first of a or b is in text (text.size() when neither is).
-inline std::size_t FindEither(std::string_view text, char a, char b) {
-    const void* pa = std::memchr(text.data(), a, text.size());
-    const std::size_t ia = pa ? static_cast<std::size_t>(static_cast<const char*>(pa) - text.data()) : text.size();
-    const void* pb = std::memchr(text.data(), b, ia);
-    return pb ? static_cast<std::size_t>(static_cast<const char*>(pb) - text.data()) : ia;
+// The first c in [from, end), or end.
+inline const char* Find(const char* from, const char* end, char c) {
+    const void* p = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return p != nullptr ? static_cast<const char*>(p) : end;
 }
 
 }  // namespace
@@ -72,52 +70,62 @@ void MessageRecorder::scanOutside(std::string_view& text, std::int64_t utcMs) {
 }
 
 void MessageRecorder::scanInside(std::string_view& text, std::int64_t utcMs) {
-    while (!text.empty()) {
+    // Only the 'Z' and 'N' of the text (as much as the message has room for) and the characters right after
+    // them step the two entries; then the text joins the message in one copy, up to the character that completed
+    // an entry if one did (the rest is looked at again).
+    const std::size_t room = kMaxMessageBytes - text_.size();
+    if (room == 0) {
+        finish(false, EndReason::TooLong, utcMs);
+        return;  // the text is looked at again outside the message
+    }
+    const std::string_view taken = text.substr(0, room);
+    const char* const begin = taken.data();
+    const char* const end = begin + taken.size();
+    const char* nextZ = nullptr;  // the next 'Z' at or after p (found once, not again for every 'N')
+    for (const char* p = begin; p < end; ++p) {
         if (zczc_ == 0 && nnnn_ == 0) {
-            // Nothing part-way: the text up to the next 'Z' or 'N' only joins the message.
-            const std::size_t plain = FindEither(text, 'Z', 'N');
-            if (plain > 0) {
-                const std::size_t take = std::min(plain, kMaxMessageBytes - text_.size());
-                if (take == 0) {
-                    finish(false, EndReason::TooLong, utcMs);
-                    return;
-                }
-                append(text.substr(0, take));
-                text.remove_prefix(take);
-                continue;
+            if (nextZ < p) {
+                nextZ = Find(p, end, 'Z');
+            }
+            p = Find(p, nextZ, 'N');
+            if (p == end) {
+                break;
             }
         }
-        if (text_.size() >= kMaxMessageBytes) {
-            finish(false, EndReason::TooLong, utcMs);
-            return;  // the character is looked at again outside the message
-        }
-        const char c = text.front();
-        text.remove_prefix(1);
-        append(std::string_view(&c, 1));
+        const char c = *p;
         if (zczc_ == 0 && c == 'Z') {
             zStartMs_ = utcMs;
         }
         zczc_ = Step(kOpen, zczc_, c);
         nnnn_ = Step(kClose, nnnn_, c);
-        if (nnnn_ == 4) {
-            finish(true, EndReason::Nnnn, utcMs);
-            return;
-        }
-        if (zczc_ == 4) {
+        if (nnnn_ == 4 || zczc_ == 4) {
+            const auto used = static_cast<std::size_t>(p + 1 - begin);
+            append(taken.substr(0, used));
+            text.remove_prefix(used);
+            if (nnnn_ == 4) {
+                finish(true, EndReason::Nnnn, utcMs);
+                return;
+            }
             // The new message's "ZCZC" is not part of the one it ends.
             text_.resize(text_.size() - 4);
             zczc_ = 0;
             finish(false, EndReason::NextZczc, utcMs);
             openMessage(zStartMs_);
             lastTextMs_ = utcMs;
+            return;
         }
     }
+    append(taken);
+    text.remove_prefix(taken.size());
 }
 
 void MessageRecorder::append(std::string_view text) {
     const std::size_t from = text_.size();
     text_.append(text);
-    std::replace(text_.begin() + static_cast<std::ptrdiff_t>(from), text_.end(), '\r', '\n');
+    // CR, the view's line end, as "\n"; branch-free so that it becomes vector code.
+    for (auto it = text_.begin() + static_cast<std::ptrdiff_t>(from); it != text_.end(); ++it) {
+        *it = *it == '\r' ? '\n' : *it;
+    }
 }
 
 void MessageRecorder::openMessage(std::int64_t utcMs) {

@@ -12,10 +12,16 @@ constexpr std::int64_t kDayMs = 24 * kHourMs;
 // The longest the writer sleeps between looks at the clock for the hourly purge.
 constexpr std::int64_t kPurgeLookMs = 60 * 1000;
 
-void ApplyPageLimit(sql::Db& db, std::int64_t maxPageCount) {
-    // 0: no limit of our own (SQLite clamps the value to its own largest).
-    const std::int64_t n = maxPageCount > 0 ? maxPageCount : 4294967294LL;
-    db.exec(("PRAGMA max_page_count = " + std::to_string(n)).c_str());
+// The settings that live in the connection: the size limit and how commits are synced.
+void ApplyToConnection(sql::Db& db, const StoreSettings& s) {
+    try {
+        // 0: no limit of our own (SQLite clamps the value to its own largest).
+        const std::int64_t n = s.maxPageCount > 0 ? s.maxPageCount : 4294967294LL;
+        db.exec(("PRAGMA max_page_count = " + std::to_string(n)).c_str());
+        db.exec(s.syncEachCommit ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    } catch (const sql::Error&) {
+        // Guards only; the database works without them.
+    }
 }
 
 }  // namespace
@@ -46,11 +52,7 @@ std::optional<Notice> MessageStore::open(const std::string& path) {
         active_ = settings_;
         settingsChanged_ = false;
     }
-    try {
-        ApplyPageLimit(db_, active_.maxPageCount);
-    } catch (const sql::Error&) {
-        // the limit is a guard only; the database works without it
-    }
+    ApplyToConnection(db_, active_);
     purge();
     writer_ = std::thread(&MessageStore::run, this);
     if (opened.hasNotice) {
@@ -139,10 +141,7 @@ void MessageStore::run() {
             const StoreSettings settings = settings_;
             lock.unlock();
             active_ = settings;
-            try {
-                ApplyPageLimit(db_, active_.maxPageCount);
-            } catch (const sql::Error&) {
-            }
+            ApplyToConnection(db_, active_);
             lock.lock();
             blocked = false;
         }
@@ -343,10 +342,7 @@ void MessageStore::recover(const std::string& why) {
     OpenedDatabase opened = OpenDatabase(path_, now);
     db_ = std::move(opened.db);
     inMemory_ = opened.inMemory;
-    try {
-        ApplyPageLimit(db_, active_.maxPageCount);
-    } catch (const sql::Error&) {
-    }
+    ApplyToConnection(db_, active_);
     Notice n = opened.notice;
     if (!opened.hasNotice) {
         n.kind = Notice::Kind::DatabaseReplaced;

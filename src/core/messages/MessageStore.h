@@ -38,6 +38,9 @@ struct StoreSettings {
     std::int64_t purgeEveryMs = 60 * 60 * 1000;
     // The most pages the database may grow to (PRAGMA max_page_count); 0: as large as the disk allows.
     std::int64_t maxPageCount = 0;
+    // Each commit reaches the disk before the next message is taken (synchronous FULL). Off (NORMAL) only for
+    // generators of test databases: a crash of the program still loses nothing, a power cut may.
+    bool syncEachCommit = true;
 };
 
 // What became of one committed message.

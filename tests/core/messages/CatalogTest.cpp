@@ -190,12 +190,45 @@ TEST(Catalog, JsonCarriesEveryByte) {
               "\"text\": \"A\\u0009B\\u0001\\u00e9\\\\\"}");
 }
 
-TEST(Catalog, SearchQueryVariants) {
+TEST(Catalog, SearchQueryAndTheCheckOfItsCandidates) {
     EXPECT_EQ(SearchQuery("GALE", "*"), "(\"GALE\" OR \"*ALE\" OR \"G*LE\" OR \"GA*E\" OR \"GAL*\")");
-    EXPECT_EQ(SearchQuery("AB", "*_"), "");
-    EXPECT_EQ(SearchShortWords("AB GALE X"), (std::vector<std::string>{"AB", "X"}));
-    EXPECT_EQ(SearchQuery("A\"B", ""), "(\"A\"\"B\")");
     EXPECT_EQ(SearchQuery("G*LE", "*"), "(\"G*LE\" OR \"**LE\" OR \"G**E\" OR \"G*L*\")");
+    EXPECT_EQ(SearchQuery("LIGHTBUOY unlit", "*_"),
+              "(\"LIGH\" OR \"TBUOY\") AND (\"unlit\" OR \"*nlit\" OR "
+              "\"_nlit\" OR \"u*lit\" OR \"u_lit\" OR \"un*it\" OR \"un_it\" OR "
+              "\"unl*t\" OR \"unl_t\" OR \"unli*\" OR \"unli_\")");
+    EXPECT_EQ(SearchQuery("AB X", "*_"), "");
+    EXPECT_EQ(SearchQuery("A\"B", ""), "(\"A\"\"B\")");
+
+    struct Case {
+        const char* text;
+        const char* words;
+        bool found;
+    };
+    const Case cases[] = {
+        {"GALE WARNING", "GALE", true},
+        {"G*LE WARNING", "GALE", true},
+        {"GALE WARNING", "gale warning", true},
+        {"g*le", "GALE", true},
+        {"G*L_ WARNING", "GALE", false},  // two characters garbled
+        {"GOLE", "GALE", false},          // another letter is not an error mark
+        {"GAL", "GALE", false},
+        {"XGAL*", "GALE", true},  // at the end of the text
+        {"*ALE", "GALE", true},
+        {"LIGHT_UOY 12 UNLIT", "LIGHTBUOY UNLIT", true},
+        {"LIGHT_UOY 12 UNLIT", "LIGHTBUOY UNLIT 13", false},
+        {"NR 12", "12", true},
+        {"NR *2", "12", true},
+        {"NR *", "1", false},  // one character: exactly
+        {"NR 1", "1", true},
+        {"ANYTHING", "", true},
+        {"", "GALE", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ContainsWords(c.text, c.words, "*_"), c.found) << c.text << " / " << c.words;
+    }
+    EXPECT_FALSE(ContainsWord("G#LE", "GALE", "*_"));
+    EXPECT_TRUE(ContainsWord("G#LE", "GALE", "#"));
 }
 
 }  // namespace

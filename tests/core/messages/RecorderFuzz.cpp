@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     (void)SearchQuery(input.substr(0, 512), marks);
-    (void)SearchShortWords(input.substr(0, 512));
+    if (!pieces.empty()) {
+        (void)ContainsWords(pieces.front().text, input.substr(0, 64), marks);
+    }
     return 0;
 }
