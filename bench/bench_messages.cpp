@@ -103,17 +103,17 @@ void Queries(const std::string& path, int runs) {
             Time(runs, [&] { n = c.rows(age, {}, 0, static_cast<std::size_t>(-1)).size(); }));
     }
 
-    std::printf("\nSearches: first page of 100 and the count\n");
+    std::printf("\nSearches: the first page of 100, and the count\n");
     for (const char* words :
          {"GALE", "GALE WARNING", "LIGHTBUOY UNLIT", "MAYDAY RELAY", "W*RN", "VISIBILITY GOOD", "XYZZY", "NR"}) {
         MessageFilter f;
         f.search = words;
+        const Figures page = Time(runs, [&] { n = c.rows(f, {}, 0, 100).size(); });
         std::size_t count = 0;
-        const Figures both = Time(runs, [&] {
-            n = c.rows(f, {}, 0, 100).size();
-            count = c.count(f);
-        });
-        Row(std::string("search \"") + words + "\"", both, std::to_string(count) + " rows");
+        const Figures counted = Time(runs, [&] { count = c.count(f); });
+        char note[64];
+        std::snprintf(note, sizeof note, "count %.1f ms: %zu rows", counted.median, count);
+        Row(std::string("search \"") + words + "\"", page, note);
     }
 
     std::printf("\nq7400-messages as a process (output to /dev/null)\n");

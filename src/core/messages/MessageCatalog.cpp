@@ -41,11 +41,19 @@ const char* OrderColumn(SortColumn c) {
     return "received_ms";
 }
 
-std::string OrderBy(const MessageSort& sort, const MessageFilter& filter) {
+// How a list sorted by time finds its rows when it has an age. Walking the received index (newest first) gives a
+// page as soon as it has enough rows, and the whole list in one walk of every row; finding the age's rows
+// through the last-heard index and sorting them costs what the age holds. The walk wins unless the age holds
+// few of the rows, where it would pass over most of them for nothing.
+// sortAge: the age's rows are found and sorted (MessageCatalog::sortsAge).
+bool WalksIndex(const MessageSort& sort, bool sortAge) {
+    return !sortAge && (sort.column == SortColumn::Received || sort.column == SortColumn::LastHeard);
+}
+
+std::string OrderBy(const MessageSort& sort, bool sortAge) {
     const char* dir = sort.descending ? " DESC" : " ASC";
-    // With an age, the rows are found through the last-heard index and sorted, rather than by walking the
-    // received index past every older row ("+" keeps the planner off that index).
-    const char* unary = filter.heardSinceMs && sort.column == SortColumn::Received ? "+" : "";
+    // "+" keeps the planner off the received index, so that it takes the last-heard one.
+    const char* unary = sortAge && sort.column == SortColumn::Received ? "+" : "";
     return std::string(" ORDER BY ") + unary + OrderColumn(sort.column) + dir + ", id" + dir;
 }
 
@@ -244,7 +252,7 @@ MessageCatalog::MessageCatalog(const std::string& path, CatalogSettings settings
     }
 }
 
-MessageCatalog::Where MessageCatalog::where(const MessageFilter& f) const {
+MessageCatalog::Where MessageCatalog::where(const MessageFilter& f, bool walkIndex) const {
     Where w;
     std::vector<std::string> conds;
     if (f.heardSinceMs) {
@@ -269,7 +277,10 @@ MessageCatalog::Where MessageCatalog::where(const MessageFilter& f) const {
         const std::string match = SearchQuery(f.search, settings_.marks);
         if (!match.empty()) {
             w.texts.push_back(match);
-            conds.push_back("id IN (SELECT rowid FROM messages_text WHERE messages_text MATCH ?" +
+            // Walking an index in the sort's order, each row's id is looked up in the candidates and the walk stops
+            // after the page ("+" keeps the planner from fetching every candidate and sorting them instead).
+            conds.push_back(std::string(walkIndex ? "+id" : "id") +
+                            " IN (SELECT rowid FROM messages_text WHERE messages_text MATCH ?" +
                             std::to_string(1 + w.texts.size()) + ")");
         }
         w.texts.push_back(f.search);
@@ -322,9 +333,10 @@ void BindWhere(sql::Stmt& s, const std::optional<std::int64_t>& since, const std
 
 std::vector<MessageRow> MessageCatalog::rows(const MessageFilter& filter, const MessageSort& sort, std::size_t offset,
                                              std::size_t limit) {
-    const Where w = where(filter);
+    const bool plan = sortsAge(filter);
+    const Where w = where(filter, WalksIndex(sort, plan));
     const int limitIndex = static_cast<int>(w.texts.size() + 2);
-    sql::Stmt s(db_, std::string("SELECT ") + kColumns + " FROM messages" + w.sql + OrderBy(sort, filter) + " LIMIT ?" +
+    sql::Stmt s(db_, std::string("SELECT ") + kColumns + " FROM messages" + w.sql + OrderBy(sort, plan) + " LIMIT ?" +
                          std::to_string(limitIndex) + " OFFSET ?" + std::to_string(limitIndex + 1));
     BindWhere(s, w.since, w.texts);
     s.bind(limitIndex, static_cast<std::int64_t>(limit)).bind(limitIndex + 1, static_cast<std::int64_t>(offset));
@@ -335,8 +347,20 @@ std::vector<MessageRow> MessageCatalog::rows(const MessageFilter& filter, const 
     return out;
 }
 
+bool MessageCatalog::sortsAge(const MessageFilter& filter) {
+    if (!filter.heardSinceMs) {
+        return false;
+    }
+    // Both counts come from indexes alone: the age's from a range of the last-heard index.
+    sql::Stmt inAge(db_, "SELECT count(*) FROM messages WHERE last_heard_ms >= ?1");
+    inAge.bind(1, *filter.heardSinceMs);
+    const std::int64_t aged = inAge.step() ? inAge.integer(0) : 0;
+    const std::int64_t all = db_.scalar("SELECT count(*) FROM messages");
+    return aged * 8 < all;
+}
+
 std::size_t MessageCatalog::count(const MessageFilter& filter) {
-    const Where w = where(filter);
+    const Where w = where(filter, false);
     sql::Stmt s(db_, "SELECT count(*) FROM messages" + w.sql);
     BindWhere(s, w.since, w.texts);
     return s.step() ? static_cast<std::size_t>(s.integer(0)) : 0;
@@ -374,8 +398,9 @@ void MessageCatalog::setKept(std::int64_t id, bool kept) {
 
 void MessageCatalog::forEachRow(const MessageFilter& filter, const MessageSort& sort,
                                 const std::function<void(const MessageRow&, const std::string&)>& each) {
-    const Where w = where(filter);
-    sql::Stmt s(db_, std::string("SELECT ") + kColumns + ", text FROM messages" + w.sql + OrderBy(sort, filter));
+    const bool plan = sortsAge(filter);
+    const Where w = where(filter, WalksIndex(sort, plan));
+    sql::Stmt s(db_, std::string("SELECT ") + kColumns + ", text FROM messages" + w.sql + OrderBy(sort, plan));
     BindWhere(s, w.since, w.texts);
     while (s.step()) {
         each(readRow(s), s.text(16));

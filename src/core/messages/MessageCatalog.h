@@ -99,7 +99,10 @@ private:
         std::vector<std::string> texts;  // bound in order after the numbers
         std::optional<std::int64_t> since;
     };
-    Where where(const MessageFilter& filter) const;
+    Where where(const MessageFilter& filter, bool walkIndex) const;
+    // Whether a list with an age finds the age's rows through the last-heard index and sorts them (when they are
+    // few of all), rather than walking the received index.
+    bool sortsAge(const MessageFilter& filter);
     MessageRow readRow(const sql::Stmt& s) const;
 
     CatalogSettings settings_;

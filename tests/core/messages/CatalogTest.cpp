@@ -179,6 +179,53 @@ TEST_F(CatalogTest, ExportsAsReceivedAndAsCsv) {
     EXPECT_FALSE(c.text(999999).has_value());
 }
 
+TEST(Catalog, AnAgeGivesTheSameRowsWhicheverWayTheyAreFound) {
+    // A short age holds few of the rows (found through the last-heard index and sorted), a long one many (the
+    // received index walked); repeats heard late put old rows into a short age too.
+    TempDir dir;
+    const std::string path = dir.file("m.sqlite");
+    Harness h;
+    h.open(path);
+    for (int i = 0; i < 48; ++i) {
+        const std::string id = std::string("ZCZC O") + static_cast<char>('A' + i % 5) + std::to_string(10 + i);
+        h.commit(Msg(id + "\nMESSAGE\nNNNN", kT0 + i * kHour));
+        if (i % 16 == 0) {
+            h.commit(Msg(id + "\nMESSAGE\nNNNN", kT0 + 47 * kHour + i));  // heard again at the end
+        }
+    }
+    MessageCatalog c = Catalog(path, kT0 + 48 * kHour);
+    const std::vector<MessageRow> all = c.rows({}, {}, 0, 1000);
+    for (const int hours : {1, 2, 30, 100}) {  // 4 and 5 rows of 48: sorted; 33 and 48: walked
+        MessageFilter f;
+        f.heardSinceMs = kT0 + (48 - hours) * kHour;
+        for (const MessageSort sort :
+             {MessageSort{}, MessageSort{SortColumn::Received, false}, MessageSort{SortColumn::LastHeard, true},
+              MessageSort{SortColumn::Identity, false}}) {
+            std::vector<std::int64_t> expected;
+            std::vector<MessageRow> sorted = c.rows({}, sort, 0, 1000);
+            for (const MessageRow& r : sorted) {
+                if (r.lastHeardMs >= *f.heardSinceMs) {
+                    expected.push_back(r.id);
+                }
+            }
+            std::vector<std::int64_t> got;
+            for (const MessageRow& r : c.rows(f, sort, 0, 1000)) {
+                got.push_back(r.id);
+            }
+            EXPECT_EQ(got, expected) << hours << " h, sort " << static_cast<int>(sort.column);
+            std::vector<std::int64_t> paged;
+            for (std::size_t offset = 0; offset < expected.size() + 2; offset += 2) {
+                for (const MessageRow& r : c.rows(f, sort, offset, 2)) {
+                    paged.push_back(r.id);
+                }
+            }
+            EXPECT_EQ(paged, expected) << hours << " h, paged";
+            EXPECT_EQ(c.count(f), expected.size());
+        }
+    }
+    EXPECT_EQ(all.size(), 48u);
+}
+
 TEST(Catalog, JsonCarriesEveryByte) {
     MessageRow r;
     r.receivedMs = kT0;
