@@ -81,7 +81,7 @@ void MessageRecorder::scanInside(std::string_view& text, std::int64_t utcMs) {
     const std::string_view taken = text.substr(0, room);
     const char* const begin = taken.data();
     const char* const end = begin + taken.size();
-    const char* nextZ = nullptr;  // the next 'Z' at or after p (found once, not again for every 'N')
+    const char* nextZ = Find(begin, end, 'Z');  // the next 'Z' at or after p (not looked for again at every 'N')
     for (const char* p = begin; p < end; ++p) {
         if (zczc_ == 0 && nnnn_ == 0) {
             if (nextZ < p) {
