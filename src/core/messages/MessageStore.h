@@ -24,10 +24,13 @@
 #include <thread>
 
 #include "core/messages/Database.h"
+#include "core/messages/MessageCatalog.h"
 #include "core/messages/MessageRecorder.h"
 
 namespace q7400::messages {
 
+// The message centre's settings in one record. The store itself uses the repeat window, the retention and the
+// bounds; NEW and the error marks belong to the catalog (Catalog()) and the recorder, which take them from here.
 struct StoreSettings {
     std::int64_t repeatWindowHours = 72;  // a copy heard within this long of the kept one is a repeat
     std::int64_t newHours = 24;           // a message not opened is NEW this long after it was received
@@ -41,6 +44,8 @@ struct StoreSettings {
     // Each commit reaches the disk before the next message is taken (synchronous FULL). Off (NORMAL) only for
     // generators of test databases: a crash of the program still loses nothing, a power cut may.
     bool syncEachCommit = true;
+
+    CatalogSettings Catalog() const { return {newHours, marks}; }
 };
 
 // What became of one committed message.

@@ -309,6 +309,21 @@ TEST(Store, OldMessagesArePurgedUnlessKept) {
     }
 }
 
+TEST(Store, TheCatalogTakesNewAndTheMarksFromTheSettings) {
+    StoreSettings s;
+    s.newHours = 6;
+    s.marks = "#";
+    TempDir dir;
+    Harness h(s);
+    h.open(dir.file("m.sqlite"));
+    const Commit c = h.commit(Msg("ZCZC OA41\nG#LE\nNNNN", kT0, true, "#"));
+    MessageCatalog catalog(dir.file("m.sqlite"), s.Catalog(), [] { return kT0 + 6 * kHour; });
+    EXPECT_FALSE(catalog.row(c.id)->isNew);  // six hours, not 24
+    MessageFilter f;
+    f.search = "GALE";
+    EXPECT_EQ(catalog.count(f), 1u);  // "#" is the mark
+}
+
 TEST(Store, TheDefaultPathFollowsXdg) {
     const char* oldXdg = std::getenv("XDG_DATA_HOME");
     const std::string saved = oldXdg != nullptr ? oldXdg : "";
