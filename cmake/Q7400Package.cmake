@@ -6,7 +6,7 @@
 # -DCMAKE_INSTALL_PREFIX=/usr for a package, so the library folder is the multiarch one
 # (lib/x86_64-linux-gnu/q7400); any prefix works, since the terminal finds its component relative to itself.
 
-set(q7400_man_pages q7400.1 q7400-sim.1 q7400-synop.1)
+set(q7400_man_pages q7400.1 q7400-sim.1 q7400-synop.1 q7400-messages.1)
 set(q7400_man_gz)
 foreach(page IN LISTS q7400_man_pages)
     set(gz ${PROJECT_BINARY_DIR}/man/${page}.gz)
@@ -44,8 +44,9 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "weather reports found in the text.\n"
     "\n"
     "The package also holds the decoder simulator (q7400-sim), which plays a\n"
-    "Q7400 decoder on a pseudo-terminal, and the SYNOP decoder on the command\n"
-    "line (q7400-synop).")
+    "Q7400 decoder on a pseudo-terminal, the SYNOP decoder on the command\n"
+    "line (q7400-synop), and q7400-messages, which lists the NAVTEX messages\n"
+    "and weather bulletins kept in the message database.")
 set(CPACK_PACKAGE_CONTACT "Q7400 Terminal maintainers <q7400@users.noreply.example.org>" CACHE STRING
     "Maintainer of the Debian package")
 set(CPACK_GENERATOR DEB)

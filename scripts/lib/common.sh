@@ -4,7 +4,7 @@
 Q7400_PACKAGES=(
     cmake ninja-build g++ clang libclang-rt-14-dev
     qt6-base-dev qt6-serialport-dev libgl-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev
     xvfb xauth x11-utils xdotool socat python3 util-linux procps
     imagemagick desktop-file-utils appstream
     libx11-dev libxtst-dev openbox

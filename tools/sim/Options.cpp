@@ -57,6 +57,8 @@ std::string UsageText() {
            "Traffic:\n"
            "  --text FILE             send the lines of a text file\n"
            "  --replay FILE           replay a raw capture byte for byte\n"
+           "  --navtex                NAVTEX broadcasts: stations, repeats, 00 messages, SAR, WMO bulletins\n"
+           "                          with corrections, characters garbled into error marks at --fault-rate\n"
            "  --no-traffic            send nothing but status frames\n"
            "  --loop                  repeat the file\n"
            "  --count N               stop the traffic after N messages / lines / bytes\n"
@@ -81,6 +83,7 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
     bool sawText = false;
     bool sawReplay = false;
     bool sawNone = false;
+    bool sawNavtex = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -174,6 +177,9 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             }
             o.traffic = TrafficKind::Replay;
             sawReplay = true;
+        } else if (a == "--navtex") {
+            o.traffic = TrafficKind::Navtex;
+            sawNavtex = true;
         } else if (a == "--no-traffic") {
             o.traffic = TrafficKind::None;
             sawNone = true;
@@ -233,14 +239,17 @@ bool ParseOptions(const std::vector<std::string>& args, Options& o, std::string&
             return false;
         }
     }
-    if (static_cast<int>(sawText) + static_cast<int>(sawReplay) + static_cast<int>(sawNone) > 1) {
-        error = "choose one of --text, --replay and --no-traffic";
+    if (static_cast<int>(sawText) + static_cast<int>(sawReplay) + static_cast<int>(sawNone) +
+            static_cast<int>(sawNavtex) >
+        1) {
+        error = "choose one of --text, --replay, --navtex and --no-traffic";
         return false;
     }
     if (ResolveMode(o.mode, o.prom) < 0) {
         error = "--mode: \"" + o.mode + "\" is no mode of PROM version " + std::string(PromText(o.prom));
         return false;
     }
+    o.garbleRate = faultRate;
     return ParseFaults(faultList, faultRate, o.faults, error);
 }
 

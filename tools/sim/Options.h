@@ -10,7 +10,7 @@
 
 namespace q7400::sim {
 
-enum class TrafficKind { Builtin, Text, Replay, None };
+enum class TrafficKind { Builtin, Text, Replay, Navtex, None };
 
 struct Options {
     Prom prom = Prom::V5;
@@ -31,6 +31,7 @@ struct Options {
     bool exitAtEnd = false;
     std::uint64_t seed = 1;
     FaultRates faults;
+    double garbleRate = 0.01;  // --navtex: characters garbled into error marks (the --fault-rate)
     std::string rxLog;
     bool verbose = false;
     bool help = false;

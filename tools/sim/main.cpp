@@ -8,6 +8,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "NavtexTraffic.h"
 #include "Options.h"
 #include "SimPort.h"
 #include "Simulator.h"
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
         // The generator's flavour follows the decoder's current mode.
         sim.setTraffic(std::make_unique<BuiltinTraffic>(
             options.seed, [&sim]() { return sim.decoder().modeName(); }, options.gap, options.count));
+    } else if (options.traffic == TrafficKind::Navtex) {
+        sim.setTraffic(std::make_unique<NavtexTraffic>(options.seed, options.gap, options.count, options.garbleRate));
     }
 
     if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, port->devicePath())) {

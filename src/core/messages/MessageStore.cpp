@@ -1,0 +1,357 @@
+#include "core/messages/MessageStore.h"
+
+#include <chrono>
+#include <utility>
+
+namespace q7400::messages {
+
+namespace {
+
+constexpr std::int64_t kHourMs = 60 * 60 * 1000;
+constexpr std::int64_t kDayMs = 24 * kHourMs;
+// The longest the writer sleeps between looks at the clock for the hourly purge.
+constexpr std::int64_t kPurgeLookMs = 60 * 1000;
+
+// The settings that live in the connection: the size limit and how commits are synced.
+void ApplyToConnection(sql::Db& db, const StoreSettings& s) {
+    try {
+        // 0: no limit of our own (SQLite clamps the value to its own largest).
+        const std::int64_t n = s.maxPageCount > 0 ? s.maxPageCount : 4294967294LL;
+        db.exec(("PRAGMA max_page_count = " + std::to_string(n)).c_str());
+        db.exec(s.syncEachCommit ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
+    } catch (const sql::Error&) {
+        // Guards only; the database works without them.
+    }
+}
+
+}  // namespace
+
+std::int64_t SystemNowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+MessageStore::MessageStore(StoreSettings settings, CommitCallback onCommit, NoticeCallback onNotice, Clock now)
+    : onCommit_(std::move(onCommit)),
+      onNotice_(std::move(onNotice)),
+      now_(std::move(now)),
+      active_(settings),
+      settings_(std::move(settings)) {}
+
+MessageStore::~MessageStore() {
+    close();
+}
+
+std::optional<Notice> MessageStore::open(const std::string& path) {
+    path_ = path;
+    OpenedDatabase opened = OpenDatabase(path, now_());
+    db_ = std::move(opened.db);
+    inMemory_ = opened.inMemory;
+    {
+        std::lock_guard lock(mutex_);
+        active_ = settings_;
+        settingsChanged_ = false;
+    }
+    ApplyToConnection(db_, active_);
+    purge();
+    writer_ = std::thread(&MessageStore::run, this);
+    if (opened.hasNotice) {
+        return opened.notice;
+    }
+    return std::nullopt;
+}
+
+void MessageStore::submit(FinishedMessage message) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(message));
+        if (queue_.size() > settings_.maxWaiting) {
+            queue_.pop_front();
+            ++dropped_;
+        }
+        retryNow_ = true;
+    }
+    wake_.notify_one();
+}
+
+void MessageStore::applySettings(const StoreSettings& settings) {
+    {
+        std::lock_guard lock(mutex_);
+        settings_ = settings;
+        settingsChanged_ = true;
+    }
+    wake_.notify_one();
+}
+
+void MessageStore::purgeNow() {
+    {
+        std::lock_guard lock(mutex_);
+        purgeRequested_ = true;
+    }
+    wake_.notify_one();
+}
+
+std::size_t MessageStore::close() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        retryNow_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable()) {
+        writer_.join();
+    }
+    std::lock_guard lock(mutex_);
+    unwritten_ += queue_.size();
+    queue_.clear();
+    db_.close();
+    return unwritten_;
+}
+
+std::size_t MessageStore::waiting() const {
+    std::lock_guard lock(mutex_);
+    return queue_.size() + (busy_ ? 1 : 0);
+}
+
+void MessageStore::tell(const Notice& notice) {
+    if (onNotice_) {
+        onNotice_(notice);
+    }
+}
+
+void MessageStore::run() {
+    std::unique_lock lock(mutex_);
+    bool blocked = false;  // the last write failed: wait for a retry before the next
+    nextPurgeMs_ = now_() + active_.purgeEveryMs;
+    for (;;) {
+        auto ready = [&] {
+            return stopping_ || settingsChanged_ || purgeRequested_ || dropped_ > 0 || retryNow_ ||
+                   (!queue_.empty() && !blocked);
+        };
+        const std::int64_t sleepMs = blocked ? active_.retryMs : std::min(active_.purgeEveryMs, kPurgeLookMs);
+        if (!wake_.wait_for(lock, std::chrono::milliseconds(sleepMs), ready)) {
+            blocked = false;  // time to try the waiting messages again
+        }
+        if (retryNow_) {
+            retryNow_ = false;
+            blocked = false;
+        }
+        if (settingsChanged_) {
+            settingsChanged_ = false;
+            const StoreSettings settings = settings_;
+            lock.unlock();
+            active_ = settings;
+            ApplyToConnection(db_, active_);
+            lock.lock();
+            blocked = false;
+        }
+        if (dropped_ > 0) {
+            Notice n{Notice::Kind::MessagesDropped, {}, path_, {}, dropped_};
+            n.text = std::to_string(dropped_) +
+                     " finished message(s) could not wait any longer for the message database "
+                     "and were dropped (at most " +
+                     std::to_string(active_.maxWaiting) + " wait in memory).";
+            dropped_ = 0;
+            lock.unlock();
+            tell(n);
+            lock.lock();
+        }
+        while (!blocked && !queue_.empty()) {
+            FinishedMessage message = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            Commit commit;
+            const WriteResult result = write(message, commit);
+            if (result == WriteResult::Written) {
+                lock.lock();
+                busy_ = false;  // no longer waiting once its commit is told
+                lock.unlock();
+                if (waitingNoticeGiven_) {
+                    waitingNoticeGiven_ = false;
+                    tell({Notice::Kind::WriteResumed, "The message database can be written again.", path_, {}, 0});
+                }
+                if (onCommit_) {
+                    onCommit_(commit);
+                }
+                lock.lock();
+                continue;
+            }
+            lock.lock();
+            busy_ = false;
+            queue_.push_front(std::move(message));
+            if (queue_.size() > active_.maxWaiting) {
+                queue_.pop_front();
+                ++dropped_;
+            }
+            blocked = true;
+            if (!waitingNoticeGiven_ && result == WriteResult::NoSpace) {
+                waitingNoticeGiven_ = true;
+                Notice n{Notice::Kind::WriteWaiting, {}, path_, {}, queue_.size()};
+                n.text =
+                    "The message database cannot be written (the disk may be full): finished messages wait in "
+                    "memory, at most " +
+                    std::to_string(active_.maxWaiting) + ", and are written as soon as it can be again.";
+                lock.unlock();
+                tell(n);
+                lock.lock();
+            }
+        }
+        if (purgeRequested_ || now_() >= nextPurgeMs_) {
+            purgeRequested_ = false;
+            lock.unlock();
+            purge();
+            lock.lock();
+        }
+        if (stopping_ && (queue_.empty() || blocked)) {
+            break;
+        }
+    }
+}
+
+MessageStore::WriteResult MessageStore::write(const FinishedMessage& message, Commit& commit) {
+    for (int attempt = 0;; ++attempt) {
+        try {
+            commitMessage(message, commit);
+            return WriteResult::Written;
+        } catch (const sql::Error& e) {
+            if (sql::IsDamage(e.code()) && attempt == 0) {
+                recover(e.what());
+                continue;
+            }
+            if (sql::IsBusy(e.code())) {
+                return WriteResult::Busy;
+            }
+            return WriteResult::NoSpace;
+        }
+    }
+}
+
+void MessageStore::commitMessage(const FinishedMessage& m, Commit& c) {
+    const std::optional<std::string> key = DedupKey(m.identity);
+    const double share = m.ErrorShare();
+    const std::int64_t windowStart = m.receivedMs - active_.repeatWindowHours * kHourMs;
+    const std::string firstLine = FirstLine(m.text, m.identity);
+
+    c = Commit{};
+    c.identity = m.identity;
+    c.receivedMs = m.receivedMs;
+    c.firstReceivedMs = m.receivedMs;
+    c.errorShare = share;
+    c.complete = m.complete;
+
+    sql::Transaction t(db_);
+    if (key) {
+        sql::Stmt find(db_,
+                       "SELECT id, error_share, complete, repeats, received_ms FROM messages "
+                       "WHERE dedup_key = ?1 AND last_heard_ms > ?2 ORDER BY last_heard_ms DESC LIMIT 1");
+        find.bind(1, *key).bind(2, windowStart);
+        if (find.step()) {
+            c.id = find.integer(0);
+            c.isNew = false;
+            c.repeats = find.integer(3) + 1;
+            c.firstReceivedMs = find.integer(4);
+            const bool keptComplete = find.integer(2) != 0;
+            // The best copy is kept: a complete one before an incomplete one, then the one with fewer errors.
+            c.textReplaced = (m.complete && !keptComplete) || (m.complete == keptComplete && share < find.real(1));
+            if (c.textReplaced) {
+                sql::Stmt update(db_,
+                                 "UPDATE messages SET repeats = repeats + 1, last_heard_ms = max(last_heard_ms, ?2), "
+                                 "text = ?3, error_marks = ?4, printable = ?5, error_share = ?6, complete = ?7, "
+                                 "first_line = ?8 WHERE id = ?1");
+                update.bind(1, c.id)
+                    .bind(2, m.receivedMs)
+                    .bind(3, m.text)
+                    .bind(4, static_cast<std::int64_t>(m.errorMarks))
+                    .bind(5, static_cast<std::int64_t>(m.printable))
+                    .bind(6, share)
+                    .bind(7, m.complete ? 1 : 0)
+                    .bind(8, firstLine);
+                update.step();
+            } else {
+                sql::Stmt update(db_,
+                                 "UPDATE messages SET repeats = repeats + 1, last_heard_ms = max(last_heard_ms, ?2) "
+                                 "WHERE id = ?1");
+                update.bind(1, c.id).bind(2, m.receivedMs);
+                update.step();
+            }
+            t.commit();
+            return;
+        }
+    }
+    if (IsNewVersion(m.identity)) {
+        sql::Stmt original(db_,
+                           "SELECT id FROM messages WHERE dedup_key = ?1 AND last_heard_ms > ?2 "
+                           "ORDER BY received_ms DESC, id DESC LIMIT 1");
+        original.bind(1, BaseKey(m.identity)).bind(2, windowStart);
+        if (original.step()) {
+            c.correctsId = original.integer(0);
+        }
+    }
+    sql::Stmt insert(db_,
+                     "INSERT INTO messages (kind, identity, dedup_key, station, subject, number, bbb, garbled_header, "
+                     "received_ms, last_heard_ms, error_marks, printable, error_share, complete, corrects_id, "
+                     "first_line, text) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+                     "?16)");
+    const Identity& id = m.identity;
+    const bool navtex = id.kind == IdentityKind::Navtex;
+    insert.bind(1, static_cast<int>(id.kind))
+        .bind(2, id.Text())
+        .bind(3, key)
+        .bind(4, navtex ? std::string(1, id.station) : std::string())
+        .bind(5, navtex ? std::string(1, id.subject) : std::string())
+        .bind(6, id.number)
+        .bind(7, id.bbb)
+        .bind(8, id.garbledHeader ? 1 : 0)
+        .bind(9, m.receivedMs)
+        .bind(10, static_cast<std::int64_t>(m.errorMarks))
+        .bind(11, static_cast<std::int64_t>(m.printable))
+        .bind(12, share)
+        .bind(13, m.complete ? 1 : 0)
+        .bind(14, c.correctsId)
+        .bind(15, firstLine)
+        .bind(16, m.text);
+    insert.step();
+    c.id = db_.lastInsertId();
+    t.commit();
+}
+
+void MessageStore::purge() {
+    const std::int64_t now = now_();
+    nextPurgeMs_ = now + active_.purgeEveryMs;
+    try {
+        sql::Transaction t(db_);
+        sql::Stmt del(db_, "DELETE FROM messages WHERE kept = 0 AND last_heard_ms < ?1");
+        del.bind(1, now - active_.retentionDays * kDayMs);
+        del.step();
+        if (db_.changes() > 0) {
+            db_.exec(
+                "UPDATE messages SET corrects_id = NULL WHERE corrects_id IS NOT NULL AND corrects_id NOT IN "
+                "(SELECT id FROM messages)");
+        }
+        t.commit();
+    } catch (const sql::Error&) {
+        // A purge that cannot be done now (lock, full disk) is done at the next one.
+    }
+}
+
+void MessageStore::recover(const std::string& why) {
+    db_.close();
+    const std::int64_t now = now_();
+    const std::string aside = KeepAside(path_, now);
+    OpenedDatabase opened = OpenDatabase(path_, now);
+    db_ = std::move(opened.db);
+    inMemory_ = opened.inMemory;
+    ApplyToConnection(db_, active_);
+    Notice n = opened.notice;
+    if (!opened.hasNotice) {
+        n.kind = Notice::Kind::DatabaseReplaced;
+        n.path = path_;
+        n.keptAside = aside;
+        n.text = "The message database was found damaged while writing (" + why + ")" +
+                 (aside.empty() ? std::string() : "; it is kept as " + aside) + " and a new one was made.";
+    }
+    tell(n);
+}
+
+}  // namespace q7400::messages

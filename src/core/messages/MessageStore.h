@@ -1,0 +1,139 @@
+// Keeps the finished messages in the message database, one row per message identity.
+//
+// The receive side calls submit(), which only moves the message into a queue; a writer thread commits each
+// one in a short transaction of its own, applying the repeat rules inside it, and reports the result through
+// the commit callback (on the writer thread: the caller marshals it to its own). Several stores (terminals on
+// other ports) may write the same file at once: SQLite's locks, a busy timeout and a retry keep their
+// messages apart and let one terminal's copy count as a repeat of another's.
+//
+// When the database cannot be written (disk full, a lock held too long), the messages wait in the queue, at
+// most StoreSettings::maxWaiting of them, and are written as soon as a write succeeds again: on the next
+// submit, on applySettings(), or every retryMs. Past maxWaiting the oldest waiting message is dropped and
+// reported. A database found damaged while writing is kept aside and replaced, as at open.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/messages/Database.h"
+#include "core/messages/MessageCatalog.h"
+#include "core/messages/MessageRecorder.h"
+
+namespace q7400::messages {
+
+// The message centre's settings in one record. The store itself uses the repeat window, the retention and the
+// bounds; NEW and the error marks belong to the catalog (Catalog()) and the recorder, which take them from here.
+struct StoreSettings {
+    std::int64_t repeatWindowHours = 72;  // a copy heard within this long of the kept one is a repeat
+    std::int64_t newHours = 24;           // a message not opened is NEW this long after it was received
+    std::int64_t retentionDays = 30;      // messages not marked Keep and not heard for longer are purged
+    std::string marks = std::string(kDefaultErrorMarks);
+    std::size_t maxWaiting = 10000;  // finished messages held in memory while the database cannot be written
+    std::int64_t retryMs = 5000;     // how often a write that failed is tried again
+    std::int64_t purgeEveryMs = 60 * 60 * 1000;
+    // The most pages the database may grow to (PRAGMA max_page_count); 0: as large as the disk allows.
+    std::int64_t maxPageCount = 0;
+    // Each commit reaches the disk before the next message is taken (synchronous FULL). Off (NORMAL) only for
+    // generators of test databases: a crash of the program still loses nothing, a power cut may.
+    bool syncEachCommit = true;
+
+    CatalogSettings Catalog() const { return {newHours, marks}; }
+};
+
+// What became of one committed message.
+struct Commit {
+    std::int64_t id = 0;                     // the row: the new one, or the one the message repeats
+    bool isNew = true;                       // false: a repeat of a message kept less than the repeat window ago
+    bool textReplaced = false;               // a repeat with fewer errors: its text is now the kept copy
+    std::optional<std::int64_t> correctsId;  // a WMO correction or amendment: the row it corrects
+    Identity identity;
+    std::int64_t receivedMs = 0;       // this copy
+    std::int64_t firstReceivedMs = 0;  // the row's first copy
+    std::int64_t repeats = 0;          // copies after the first, this one included
+    double errorShare = 0;             // of this copy
+    bool complete = false;             // this copy
+    // A new search-and-rescue (subject D) message: the caller sounds the alarm.
+    bool RaisesAlarm() const { return isNew && identity.kind == IdentityKind::Navtex && identity.subject == 'D'; }
+};
+
+// UTC in ms since 1970.
+std::int64_t SystemNowMs();
+
+class MessageStore {
+public:
+    using CommitCallback = std::function<void(const Commit&)>;
+    using NoticeCallback = std::function<void(const Notice&)>;
+    using Clock = std::function<std::int64_t()>;
+
+    // now gives the time for NEW, the retention and the purge (the messages carry their own times).
+    MessageStore(StoreSettings settings, CommitCallback onCommit, NoticeCallback onNotice = {},
+                 Clock now = SystemNowMs);
+    ~MessageStore();
+    MessageStore(const MessageStore&) = delete;
+    MessageStore& operator=(const MessageStore&) = delete;
+
+    // Opens or makes the database (see OpenDatabase), purges it and starts the writer. The notice of the opening,
+    // if any, is returned and also given to the notice callback. Call once.
+    std::optional<Notice> open(const std::string& path);
+
+    // Hands a finished message to the writer; returns at once and never touches the database.
+    void submit(FinishedMessage message);
+
+    // New settings for the messages committed from now on; a failed write is tried again at once.
+    void applySettings(const StoreSettings& settings);
+    // Purges now rather than at the next hourly purge (done in order with the messages submitted before).
+    void purgeNow();
+
+    // Writes what is queued (one more try for what waits on a failed write) and stops the writer. Returns how
+    // many messages could not be written.
+    std::size_t close();
+
+    // Messages submitted and not yet committed.
+    std::size_t waiting() const;
+    bool inMemory() const { return inMemory_; }
+    const std::string& path() const { return path_; }
+
+private:
+    enum class WriteResult { Written, NoSpace, Busy };
+    void run();
+    WriteResult write(const FinishedMessage& message, Commit& commit);
+    void commitMessage(const FinishedMessage& message, Commit& commit);
+    void purge();
+    void recover(const std::string& why);
+    void tell(const Notice& notice);
+
+    CommitCallback onCommit_;
+    NoticeCallback onNotice_;
+    Clock now_;
+    std::string path_;
+    std::atomic<bool> inMemory_ = false;
+
+    // Owned by the writer thread once it runs.
+    sql::Db db_;
+    StoreSettings active_;
+    std::int64_t nextPurgeMs_ = 0;
+    bool waitingNoticeGiven_ = false;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<FinishedMessage> queue_;
+    StoreSettings settings_;
+    bool settingsChanged_ = false;
+    bool purgeRequested_ = false;
+    bool retryNow_ = false;
+    bool stopping_ = false;
+    bool busy_ = false;  // the writer has a message out of the queue
+    std::size_t dropped_ = 0;
+    std::size_t unwritten_ = 0;
+    std::thread writer_;
+};
+
+}  // namespace q7400::messages
