@@ -23,11 +23,11 @@ QStringList SynopLibrary::DefaultCandidates() {
     // The installed library folder first, reached from the executable's folder by the relative path the build
     // computed from the install folders (so a tree installed or unpacked under any prefix finds its own
     // component, and a copy left beside the executable by an older install does not shadow it); then beside the
-    // executable (a hand-made folder), the build tree (the executable in src/app, the component in
-    // src/peripherals/synop) and the loader's path.
+    // executable (a hand-made folder), the build tree (the executable in src/app, the component in src/gui/synop)
+    // and the loader's path.
     const QString dir = QCoreApplication::applicationDirPath();
     return {dir + QStringLiteral("/" Q7400_COMPONENT_RELDIR "/libnimbrelctl.so"),
-            dir + QStringLiteral("/libnimbrelctl.so"), dir + QStringLiteral("/../peripherals/synop/libnimbrelctl.so"),
+            dir + QStringLiteral("/libnimbrelctl.so"), dir + QStringLiteral("/../gui/synop/libnimbrelctl.so"),
             QStringLiteral("nimbrelctl")};
 }
 

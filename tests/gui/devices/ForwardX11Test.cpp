@@ -48,7 +48,7 @@ namespace fs = std::filesystem;
 using test::Shell;
 using namespace std::chrono_literals;
 
-const fs::path kTarget = fs::path(Q7400_BINARY_DIR) / "tests/peripherals/forward/forward_target";
+const fs::path kTarget = Q7400_FORWARD_TARGET;
 bool gWindowManager = false;
 
 // A process of the test's, ended by its id.

@@ -43,7 +43,7 @@ void feed(const Lib& lib, std::string text) {
 
 TEST(NimbrelCtl, LoadsAnswersAndDecodesFedText) {
     Lib lib;
-    lib.handle = dlopen(Q7400_BINARY_DIR "/src/peripherals/synop/libnimbrelctl.so", RTLD_NOW | RTLD_LOCAL);
+    lib.handle = dlopen(Q7400_NIMBRELCTL, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib.handle, nullptr) << dlerror();
     for (const char* op : kOperations) {
         EXPECT_NE(dlsym(lib.handle, op), nullptr) << op;
