@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -132,6 +133,22 @@ double pressureOf(int v) {
 
 constexpr int kTrHours[10] = {0, 6, 12, 18, 24, 1, 2, 3, 9, 15};
 
+// A precipitation group's RRR (code table 3590) and tR in words: "3.0 mm in 1 h", "trace in 6 h".
+std::string precipitationWords(int rrr, int tr) {
+    std::string m = "precipitation " + (rrr < 0      ? std::string("missing")
+                                        : rrr == 990 ? std::string("trace")
+                                                     : fmt1(rrr > 990 ? (rrr - 990) / 10.0 : rrr) + " mm");
+    if (tr > 0) {
+        m += " in " + std::to_string(kTrHours[tr]) + " h";
+    }
+    return m;
+}
+
+// Cloud cover (code table 2700) in words: "3/8", "sky obscured", "missing".
+std::string oktaWords(int n) {
+    return n < 0 ? "missing" : n == 9 ? "sky obscured" : std::to_string(n) + "/8";
+}
+
 struct Cand {
     std::string text;      // the group as read
     std::string received;  // what it was read from
@@ -248,6 +265,23 @@ public:
     }
 
     void advance() { ++pos_; }
+
+    // True when a group after the current one, before the next section marker, starts with `figure`. With
+    // repair, a letter printed for it after a lost figure shift and a group split in two count as well.
+    bool aheadInSection(char figure) const {
+        for (std::size_t i = pos_ + 1; i < toks_.size(); ++i) {
+            const std::string& t = toks_[i];
+            if (t.size() == 3 && t[0] >= '2' && t[0] <= '9' && t[1] == t[0] && t[2] == t[0]) {
+                return false;
+            }
+            const bool whole =
+                t.size() >= 5 || (repair_ && i + 1 < toks_.size() && t.size() + toks_[i + 1].size() == 5);
+            if (whole && (t[0] == figure || (repair_ && figureReadings(t[0]) == std::string(1, figure)))) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // Takes the current token as `text`, a repaired reading.
     void accept(int section, const std::string& text, std::string meaning, std::string how) {
@@ -581,8 +615,33 @@ int scoreWind(const std::string& g, bool asIs, Fields* f) {
     return 100;
 }
 
+// iRixhVV in words: where precipitation is reported, the kind of station and its weather group, the
+// height of the lowest cloud and the visibility.
+std::string indicatorWords(const std::string& g) {
+    static const char* const kIr[5] = {"precipitation in sections 1 and 3", "precipitation in section 1",
+                                       "precipitation in section 3", "no precipitation", "precipitation not measured"};
+    static const char* const kIx[8] = {"",
+                                       "manned station",
+                                       "manned station, no significant weather",
+                                       "manned station, weather not observed",
+                                       "automatic station",
+                                       "automatic station, no significant weather",
+                                       "automatic station, weather not observed",
+                                       "automatic station, own weather code"};
+    const int ir = digitAt(g, 0);
+    const int ix = digitAt(g, 1);
+    const int h = digitAt(g, 2);
+    const int vv = numAt(g, 3, 2);
+    std::string m = ir >= 0 && ir <= 4 ? kIr[ir] : "precipitation indicator missing";
+    m += std::string("; ") + (ix >= 1 && ix <= 7 ? kIx[ix] : "station type missing");
+    m += "; lowest cloud " + (h >= 0 ? cloudBaseWords(h) : std::string("missing"));
+    const std::string v = vv >= 0 ? visibilityCodeWords(vv) : std::string();
+    m += "; visibility " + (v.empty() ? (vv >= 0 ? "code " + g.substr(3, 2) : std::string("missing")) : v);
+    return m;
+}
+
 std::string windMeaning(const Fields& f) {
-    std::string m = "cloud cover " + (f.n ? std::to_string(*f.n) : std::string("missing")) + ", wind ";
+    std::string m = "cloud cover " + oktaWords(f.n.value_or(-1)) + ", wind ";
     if (f.ddVariable) {
         m += "variable";
     } else if (f.dd) {
@@ -622,9 +681,11 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
             if (f) {
                 f->t = *t;
             }
-            m = "air temperature " + fmt1(*t) +
-                " \xB0"
-                "C";
+            if (meaning) {
+                m = "air temperature " + fmt1(*t) +
+                    " \xB0"
+                    "C";
+            }
             break;
         }
         case 2: {
@@ -640,7 +701,9 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                 if (f) {
                     f->rh = u;
                 }
-                m = "relative humidity " + std::to_string(u) + " %";
+                if (meaning) {
+                    m = "relative humidity " + std::to_string(u) + " %";
+                }
                 break;
             }
             auto td = signedTenths(g);
@@ -653,9 +716,11 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
             if (f) {
                 f->td = *td;
             }
-            m = "dew point " + fmt1(*td) +
-                " \xB0"
-                "C";
+            if (meaning) {
+                m = "dew point " + fmt1(*td) +
+                    " \xB0"
+                    "C";
+            }
             break;
         }
         case 3: {
@@ -674,7 +739,9 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
             if (f) {
                 f->p0 = p;
             }
-            m = "station pressure " + fmt1(p) + " hPa";
+            if (meaning) {
+                m = "station pressure " + fmt1(p) + " hPa";
+            }
             break;
         }
         case 4: {
@@ -686,9 +753,14 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                 }
                 static constexpr int kLevel[10] = {0, 1000, 925, 0, 0, 500, 0, 700, 850, 0};
                 const int level = kLevel[a3];
+                // The thousands are left out; where each surface lies tells them. 1000 hPa: 500 and above
+                // are below sea level. 925 hPa: about 100 to 1100 m, so figures under 100 are 1000 m and
+                // more. 850 hPa: 1000 to 2000 m. 700 hPa: 2500 to 3500 m. 500 hPa: in decametres.
                 const int gpm = level == 500                  ? hhh * 10
-                                : level == 700                ? 3000 + hhh
+                                : level == 700                ? (hhh >= 500 ? 2000 : 3000) + hhh
+                                : level == 850                ? 1000 + hhh
                                 : level == 1000 && hhh >= 500 ? 500 - hhh
+                                : level == 925 && hhh < 100   ? 1000 + hhh
                                                               : hhh;
                 if (!asIs) {
                     return -1;  // no repair reads a pressure group as a geopotential
@@ -697,7 +769,9 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                     f->isobaricSurface = level;
                     f->geopotential = gpm;
                 }
-                m = "geopotential of " + std::to_string(level) + " hPa: " + std::to_string(gpm) + " gpm";
+                if (meaning) {
+                    m = "geopotential of " + std::to_string(level) + " hPa: " + std::to_string(gpm) + " gpm";
+                }
                 break;
             }
             const int v = numAt(g, 1, 4);
@@ -717,7 +791,9 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
             if (f) {
                 f->pppp = p;
             }
-            m = "sea-level pressure " + fmt1(p) + " hPa";
+            if (meaning) {
+                m = "sea-level pressure " + fmt1(p) + " hPa";
+            }
             break;
         }
         case 5: {
@@ -726,6 +802,11 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
             if ((g[1] != '/' && a > 8) || !fieldOk(g, 2, 3) || (!asIs && ppp > 150)) {
                 return -1;
             }
+            // The tendency gives the change its sign: 0-3 higher than 3 hours ago, 5-8 lower, 4 the same.
+            std::optional<double> dp;
+            if (a >= 0 && ppp >= 0 && (a != 4 || ppp == 0)) {
+                dp = (a >= 5 ? -ppp : ppp) / 10.0;
+            }
             if (f) {
                 if (a >= 0) {
                     f->a = a;
@@ -733,9 +814,20 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                 if (ppp >= 0) {
                     f->ppp = ppp / 10.0;
                 }
+                if (dp) {
+                    f->dp = *dp;
+                }
             }
-            m = "pressure tendency " + (a >= 0 ? std::to_string(a) : std::string("/")) + ", change " +
-                (ppp >= 0 ? fmt1(ppp / 10.0) + " hPa" : std::string("missing"));
+            if (meaning) {
+                if (dp && *dp != 0) {
+                    m = "pressure " + fmt1(std::abs(*dp)) + " hPa " + (*dp > 0 ? "higher" : "lower") + " than 3 h ago";
+                } else if (dp) {
+                    m = "pressure the same as 3 h ago";
+                } else {
+                    m = "pressure change " + (ppp >= 0 ? fmt1(ppp / 10.0) + " hPa" : std::string("missing"));
+                }
+                m += a >= 0 ? " (" + tendencyWords(a) + ")" : std::string(", tendency missing");
+            }
             break;
         }
         case 6: {
@@ -760,11 +852,9 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                     f->tR = kTrHours[tr];
                 }
             }
-            m = "precipitation " +
-                (rrr < 0      ? std::string("missing")
-                 : rrr == 990 ? std::string("trace")
-                              : fmt1(rrr > 990 ? (rrr - 990) / 10.0 : rrr) + " mm") +
-                (tr > 0 ? " in " + std::to_string(kTrHours[tr]) + " h" : std::string());
+            if (meaning) {
+                m = precipitationWords(rrr, tr);
+            }
             break;
         }
         case 7: {
@@ -782,7 +872,22 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                     f->w2 = digitAt(g, 4);
                 }
             }
-            m = "present weather " + g.substr(1, 2) + ", past weather " + g.substr(3, 1) + " " + g.substr(4, 1);
+            if (meaning) {
+                // ix 7: the automatic station's own code tables.
+                const bool automaticCode = cur.ix == 7;
+                auto words = [](const std::string& text, const std::string& code) {
+                    return (text.empty() ? "code " : text + " (") + code + (text.empty() ? "" : ")");
+                };
+                const int ww = numAt(g, 1, 2);
+                m = "present weather " +
+                    (ww >= 0 ? words(presentWeatherWords(ww, automaticCode), g.substr(1, 2)) : std::string("missing"));
+                m += "; past weather ";
+                for (std::size_t i = 3; i < 5; ++i) {
+                    const int w = digitAt(g, i);
+                    m += std::string(i == 4 ? ", " : "") +
+                         (w >= 0 ? words(pastWeatherWords(w, automaticCode), g.substr(i, 1)) : std::string("missing"));
+                }
+            }
             break;
         }
         case 8: {
@@ -797,8 +902,14 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                 set(f->cm, 3);
                 set(f->ch, 4);
             }
-            m = "cloud amount " + g.substr(1, 1) + " oktas, low " + g.substr(2, 1) + ", middle " + g.substr(3, 1) +
-                ", high " + g.substr(4, 1);
+            if (meaning) {
+                auto layer = [&g](std::size_t i, std::string (*words)(int)) {
+                    const int v = digitAt(g, i);
+                    return v >= 0 ? words(v) : std::string("not visible");
+                };
+                m = "low (or middle) cloud " + oktaWords(digitAt(g, 1)) + "; low: " + layer(2, lowCloudWords) +
+                    "; middle: " + layer(3, middleCloudWords) + "; high: " + layer(4, highCloudWords);
+            }
             break;
         }
         case 9: {
@@ -811,7 +922,9 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                 f->obsHour = gg;
                 f->obsMinute = mm;
             }
-            m = "observed at " + g.substr(1, 2) + ":" + g.substr(3, 2) + " UTC";
+            if (meaning) {
+                m = "observed at " + g.substr(1, 2) + ":" + g.substr(3, 2) + " UTC";
+            }
             break;
         }
         default:
@@ -833,6 +946,11 @@ bool laterGroupsFollow(const std::string& cur, const std::string* next) {
 }
 
 // ---- sections 2 to 4 ----
+
+// Half-metres (wave heights of section 2) in metres: "1.5 m".
+std::string halfMetres(int v) {
+    return fmt1(v / 2.0) + " m";
+}
 
 int scoreSection2(const std::string& g, bool asIs, int last, Fields* f, std::string* meaning) {
     if (!isGroup5(g)) {
@@ -858,38 +976,140 @@ int scoreSection2(const std::string& g, bool asIs, int last, Fields* f, std::str
             if (f) {
                 f->sst = sst;
             }
-            m = "sea temperature " + fmt1(sst) +
-                " \xB0"
-                "C";
+            if (meaning) {
+                m = "sea temperature " + fmt1(sst) +
+                    " \xB0"
+                    "C";
+            }
             break;
         }
         case 1:
-        case 2: {
-            if (f && d == 2 && numAt(g, 1, 2) >= 0 && numAt(g, 3, 2) >= 0) {
-                f->wavePeriod = numAt(g, 1, 2);
-                f->waveHeight = numAt(g, 3, 2);
+        case 2:
+        case 4:
+        case 5: {
+            // Waves: period in seconds, height in half-metres.
+            if (!fieldOk(g, 1, 2) || !fieldOk(g, 3, 2)) {
+                return -1;
             }
-            m = std::string(d == 1 ? "measured " : "") + "wind waves: period " + g.substr(1, 2) + " s, height " +
-                g.substr(3, 2) + " half-metres";
+            const int period = numAt(g, 1, 2);
+            const int height = numAt(g, 3, 2);
+            if (f) {
+                std::optional<int>& p = d == 1   ? f->measuredWavePeriod
+                                        : d == 2 ? f->wavePeriod
+                                        : d == 4 ? f->swellPeriod1
+                                                 : f->swellPeriod2;
+                if (period >= 0) {
+                    p = period;
+                }
+                if (height >= 0) {
+                    if (d == 2) {
+                        f->waveHeight = height;
+                    } else {
+                        (d == 1 ? f->measuredWaveHeight : d == 4 ? f->swellHeight1 : f->swellHeight2) = height / 2.0;
+                    }
+                }
+            }
+            if (meaning) {
+                m = d == 1 ? "measured waves" : d == 2 ? "wind waves" : d == 4 ? "first swell" : "second swell";
+                m += ": period " + (period >= 0 ? std::to_string(period) + " s" : std::string("missing")) +
+                     ", height " + (height >= 0 ? halfMetres(height) : std::string("missing"));
+            }
             break;
         }
-        case 3:
-            m = "swell directions " + g.substr(1, 2) + " and " + g.substr(3, 2) + " (tens of degrees)";
+        case 3: {
+            if (!fieldOk(g, 1, 2) || !fieldOk(g, 3, 2)) {
+                return -1;
+            }
+            const int d1 = numAt(g, 1, 2);
+            const int d2 = numAt(g, 3, 2);
+            if ((d1 > 36 && d1 != 99) || (d2 > 36 && d2 != 99)) {
+                return -1;
+            }
+            if (f) {
+                if (d1 >= 1 && d1 <= 36) {
+                    f->swellDir1 = d1 * 10;
+                }
+                if (d2 >= 1 && d2 <= 36) {
+                    f->swellDir2 = d2 * 10;
+                }
+            }
+            if (meaning) {
+                auto dir = [](int v) {
+                    return v < 0     ? std::string("missing")
+                           : v == 0  ? std::string("none")
+                           : v == 99 ? std::string("confused")
+                                     : std::to_string(v * 10) + "\xB0";
+                };
+                m = "swell from " + dir(d1) + ", second swell from " + dir(d2);
+            }
             break;
-        case 4:
-        case 5:
-            m = std::string(d == 4 ? "first" : "second") + " swell: period " + g.substr(1, 2) + " s, height " +
-                g.substr(3, 2) + " half-metres";
+        }
+        case 6: {
+            // 6IsEsEsRs: ice accretion on the ship.
+            const int is = digitAt(g, 1);
+            const int es = numAt(g, 2, 2);
+            const int rs = digitAt(g, 4);
+            if ((g[1] != '/' && (is < 1 || is > 5)) || !fieldOk(g, 2, 2) || (g[4] != '/' && rs > 4)) {
+                return -1;
+            }
+            if (f) {
+                if (is >= 0) {
+                    f->iceSource = is;
+                }
+                if (es >= 0) {
+                    f->iceThickness = es;
+                }
+                if (rs >= 0) {
+                    f->iceRate = rs;
+                }
+            }
+            if (meaning) {
+                static const char* const kSource[6] = {"",     "ocean spray",   "fog", "spray and fog",
+                                                       "rain", "spray and rain"};
+                static const char* const kRate[5] = {"not building up", "building up slowly", "building up rapidly",
+                                                     "melting or breaking up slowly", "melting or breaking up rapidly"};
+                m = "ice accretion" + (is >= 1 ? std::string(" from ") + kSource[is] : std::string()) + ", " +
+                    (es >= 0 ? std::to_string(es) + " cm" : std::string("thickness missing")) +
+                    (rs >= 0 ? std::string(", ") + kRate[rs] : std::string());
+            }
             break;
-        case 6:
-            m = "ice accretion " + g.substr(1);
+        }
+        case 7: {
+            // 70HwaHwaHwa: wave height in tenths of a metre.
+            const int h = numAt(g, 2, 3);
+            if (g[1] != '0' || !fieldOk(g, 2, 3)) {
+                return -1;
+            }
+            if (f && h >= 0) {
+                f->waveHeightTenths = h / 10.0;
+            }
+            if (meaning) {
+                m = "wave height " + (h >= 0 ? fmt1(h / 10.0) + " m" : std::string("missing"));
+            }
             break;
-        case 7:
-            m = "wave height " + g.substr(2) + " (tenths of a metre)";
+        }
+        case 8: {
+            // 8swTbTbTb: wet-bulb temperature; sw 0-2 measured, 5-7 computed, 1 and 6 negative, 2 and 7 iced bulb.
+            if (slashes(g, 1, 4)) {
+                m = "wet-bulb temperature missing";
+                break;
+            }
+            const int sw = digitAt(g, 1);
+            const int v = numAt(g, 2, 3);
+            if (sw < 0 || (sw > 2 && sw < 5) || sw > 7 || v < 0 || v > 400) {
+                return -1;
+            }
+            const bool negative = sw == 1 || sw == 2 || sw == 6 || sw == 7;
+            const double tb = (negative ? -v : v) / 10.0;
+            if (f) {
+                f->wetBulb = tb;
+            }
+            if (meaning) {
+                m = "wet-bulb temperature " + fmt1(tb) + " \xB0" + "C" + (sw >= 5 ? " (computed)" : " (measured)") +
+                    (sw == 2 || sw == 7 ? ", iced bulb" : "");
+            }
             break;
-        case 8:
-            m = "wet-bulb temperature " + g.substr(1);
-            break;
+        }
         default:
             return -1;
     }
@@ -899,44 +1119,425 @@ int scoreSection2(const std::string& g, bool asIs, int last, Fields* f, std::str
     return 100 - 2 * (d - last - 1);
 }
 
-struct Section3State {
-    int last = -1;
-    bool inRadiation = false;  // after a sunshine group, radiation groups may follow
-    int radiation = -1;        // indicator of the last radiation group read
+// 222Dsvs in words: the ship's course (code table 0700) and speed (code table 4451).
+std::string courseWords(const std::string& marker) {
+    static const char* const kSpeed[10] = {"stopped",  "1-5 kt",   "6-10 kt",  "11-15 kt", "16-20 kt",
+                                           "21-25 kt", "26-30 kt", "31-35 kt", "36-40 kt", "over 40 kt"};
+    const int ds = digitAt(marker, 3);
+    const int vs = digitAt(marker, 4);
+    if (ds < 0 && vs < 0) {
+        return {};
+    }
+    return ", ship's course " + (ds >= 0 ? directionWords(ds) : std::string("missing")) + ", speed " +
+           (vs >= 0 ? kSpeed[vs] : "missing");
+}
+
+// What a section-3 group was read as, beyond its indicator figure: the reading changes what the next
+// groups may be.
+enum class S3Kind {
+    Group,       // an ordinary group 0 to 9
+    Sunshine24,  // 55SSS: radiation groups over 24 hours may follow
+    Sunshine1,   // 553SS: radiation groups over the past hour may follow
+    Radiation,   // a radiation group after a sunshine group
+    Announce,    // 5540j: the next 4FFFF group is the radiation of kind j (7 or 8)
+    Period,      // 907tt: the period of the groups after it
+    Speed,       // 00fff: the speed of the 91x group before it
+    Regional,    // 80000: regional groups follow
 };
 
-int scoreSection3(const std::string& g, bool asIs, const Section3State& st, Fields* f, std::string* meaning) {
+struct Section3State {
+    int last = -1;
+    int run = 0;                      // 24 after 55SSS, 1 after 553SS: radiation groups may follow; 0 otherwise
+    int radiation = -1;               // j of the last radiation group of the run
+    int announced = 0;                // 7 or 8 after 5540j
+    bool sixIsPrecipitation = false;  // set per group: a 6-group after the radiation groups is 6RRRtR
+    bool regional = false;            // after 80000, the rest of the section is kept as regional groups
+    int periodTt = -1;                // tt of a 907tt group, the period of the 91x groups after it
+    int speedGroup = -1;              // after 91xff with ff 99, the SpSp of the group whose speed 00fff gives
+    S3Kind kind = S3Kind::Group;      // what the group just scored was read as (written when applied)
+};
+
+// Radiation kinds by j, for 55SSS (24 h, J/cm2) and 553SS (past hour, kJ/m2); 7 and 8 follow 5540j.
+const char* radiationWords(int j) {
+    static const char* const kKind[9] = {
+        "net radiation (positive)", "net radiation (negative)",     "global solar radiation",
+        "diffuse solar radiation",  "downward long-wave radiation", "upward long-wave radiation",
+        "short-wave radiation",     "net short-wave radiation",     "direct solar radiation"};
+    return j >= 0 && j <= 8 ? kKind[j] : "radiation";
+}
+
+// Amount and genus of a cloud layer: " 3/8 cirrocumulus", ", amount missing, genus missing".
+std::string cloudWords(int oktas, int genus) {
+    return (oktas >= 0 ? " " + oktaWords(oktas) : std::string(", amount missing")) +
+           (genus >= 0 ? (oktas >= 0 ? " " : ", ") + genusWords(genus) : std::string(", genus missing"));
+}
+
+// hshs of 8NsChshs (code table 1677) in metres: 00-50 by 30 m, 56-80 by 300 m from 1800 m, 81-88 by 1500 m
+// from 10500 m. 89 and 90-99 give a range, not a height.
+std::optional<int> layerHeight(int hshs) {
+    if (hshs >= 0 && hshs <= 50) {
+        return hshs * 30;
+    }
+    if (hshs >= 56 && hshs <= 80) {
+        return (hshs - 50) * 300;
+    }
+    if (hshs >= 81 && hshs <= 88) {
+        return 9000 + (hshs - 80) * 1500;
+    }
+    return std::nullopt;
+}
+
+std::string layerHeightWords(int hshs) {
+    static const char* const kRange[11] = {"above 21000 m",
+                                           "below 50 m",
+                                           "50-100 m",
+                                           "100-200 m",
+                                           "200-300 m",
+                                           "300-600 m",
+                                           "600-1000 m",
+                                           "1000-1500 m",
+                                           "1500-2000 m",
+                                           "2000-2500 m",
+                                           "2500 m or more, or no cloud"};
+    if (hshs == 0) {
+        return "below 30 m";
+    }
+    if (const auto h = layerHeight(hshs)) {
+        return std::to_string(*h) + " m";
+    }
+    return hshs >= 89 && hshs <= 99 ? kRange[hshs - 89] : std::string();
+}
+
+// Depth of new snow or diameter of a deposit, two figures (code tables 3870 in cm and 3570 in mm): 00-55 as
+// they stand, 56-90 in tens from 60, 91-96 tenths, 97 under a tenth, 98 over 400, 99 not measurable.
+std::string twoFigureAmount(int v, const char* unit) {
+    char buf[48];
+    if (v <= 55) {
+        std::snprintf(buf, sizeof buf, "%d %s", v, unit);
+    } else if (v <= 90) {
+        std::snprintf(buf, sizeof buf, "%d %s", (v - 50) * 10, unit);
+    } else if (v <= 96) {
+        std::snprintf(buf, sizeof buf, "0.%d %s", v - 90, unit);
+    } else if (v == 97) {
+        std::snprintf(buf, sizeof buf, "under 0.1 %s", unit);
+    } else if (v == 98) {
+        std::snprintf(buf, sizeof buf, "over 400 %s", unit);
+    } else {
+        std::snprintf(buf, sizeof buf, "not measurable");
+    }
+    return buf;
+}
+
+// The period the highest gust of 911ff (and 912-914) covers: the one 907tt gave, else that of the past
+// weather, which is 6 hours at the main hours and 3 hours at the intermediate ones.
+std::string gustPeriodWords(const Section3State& st, const Fields& cur) {
+    if (st.periodTt >= 0) {
+        const std::string p = periodWords(st.periodTt);
+        if (!p.empty()) {
+            return "in the last " + p;
+        }
+    }
+    if (cur.hour && *cur.hour % 3 == 0) {
+        return *cur.hour % 6 == 0 ? "in the last 6 h" : "in the last 3 h";
+    }
+    return "in the period of past weather";
+}
+
+// A 9SpSpspsp group (code table 3778). The groups read most often give their values; the others their
+// kind of phenomenon and figures.
+int scoreSpecial(const std::string& g, Section3State& st, const Fields& cur, Fields* f, std::string* meaning) {
+    const int spsp = numAt(g, 1, 2);
+    if (spsp < 0) {
+        if (!slashes(g, 1, 4)) {
+            return -1;
+        }
+        if (meaning) {
+            *meaning = "special phenomenon group, not reported";
+        }
+        return 100;
+    }
+    const int v = numAt(g, 3, 2);  // the last two figures, -1 for "//"
+    if (!fieldOk(g, 3, 2)) {
+        return -1;
+    }
+    const std::string unit = cur.windUnit().value_or("(unit missing)");
+    std::string m;
+    switch (spsp) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7: {
+            static const char* const kTime[8] = {
+                "present weather began",      "present weather ended",     "phenomenon below began",
+                "phenomenon below ended",     "phenomenon below occurred", "phenomenon below: duration or beginning",
+                "phenomenon below: duration", "period of the groups below"};
+            const std::string p = v >= 0 ? periodWords(v) : std::string();
+            if (f && spsp == 7) {
+                st.kind = S3Kind::Period;
+                st.periodTt = v;
+            }
+            if (meaning) {
+                m = std::string(kTime[spsp]) + ": " +
+                    (v < 0                           ? std::string("missing")
+                     : p.empty()                     ? "variability or location code " + g.substr(3, 2)
+                     : spsp == 7 || v == 0 || v > 60 ? p
+                                                     : p + " before the observation");
+            }
+            break;
+        }
+        case 9: {
+            // 909Rtdc: when the precipitation of 6RRRtR began or ended (3552), its duration and character (0833).
+            static const char* const kRt[10] = {"",      "under 1 h", "1-2 h",  "2-3 h",     "3-4 h",
+                                                "4-5 h", "5-6 h",     "6-12 h", "over 12 h", "unknown"};
+            static const char* const kDc[10] = {"one period under 1 h",
+                                                "one period of 1-3 h",
+                                                "one period of 3-6 h",
+                                                "one period over 6 h",
+                                                "several periods under 1 h",
+                                                "several periods of 1-3 h",
+                                                "several periods of 3-6 h",
+                                                "several periods over 6 h",
+                                                "",
+                                                "unknown"};
+            const int rt = digitAt(g, 3);
+            const int dc = digitAt(g, 4);
+            if ((g[3] != '/' && rt < 1) || (g[4] != '/' && dc == 8)) {
+                return -1;
+            }
+            if (meaning) {
+                m = "precipitation began or ended " +
+                    (rt > 0 ? std::string(kRt[rt]) + " before" : std::string("(missing)")) + ", " +
+                    (dc >= 0 ? kDc[dc] : "duration missing");
+            }
+            break;
+        }
+        case 10:
+        case 11:
+        case 12:
+        case 13:
+        case 14: {
+            static const char* const kWind[5] = {"highest gust in the 10 min before the observation", "highest gust",
+                                                 "highest mean wind", "mean wind", "lowest mean wind"};
+            if (f && v >= 0) {
+                if (v == 99) {
+                    st.speedGroup = spsp;  // 00fff follows with the speed
+                } else if (spsp <= 11) {
+                    f->gusts.push_back(v);
+                }
+            }
+            if (meaning) {
+                m = kWind[spsp - 10];
+                if (spsp > 10) {
+                    m += " " + gustPeriodWords(st, cur);
+                }
+                m += v < 0     ? std::string(": missing")
+                     : v == 99 ? std::string(": 99 ") + unit + " or more, given in the next group"
+                               : " " + std::to_string(v) + " " + unit;
+            }
+            break;
+        }
+        case 15: {
+            if (v > 36 && v != 99) {
+                return -1;
+            }
+            if (meaning) {
+                m = "wind direction " + (v < 0     ? std::string("missing")
+                                         : v == 99 ? std::string("variable")
+                                                   : std::to_string(v * 10) + "\xB0");
+            }
+            break;
+        }
+        case 31:
+            if (meaning) {
+                m = "depth of new snow " + (v >= 0 ? twoFigureAmount(v, "cm") : std::string("missing"));
+            }
+            break;
+        case 32:
+        case 33:
+        case 34:
+        case 35:
+        case 36:
+        case 37: {
+            static const char* const kDeposit[6] = {"diameter of hailstones",
+                                                    "solid deposit",
+                                                    "diameter of glaze",
+                                                    "diameter of rime",
+                                                    "diameter of compound deposit",
+                                                    "diameter of wet snow deposit"};
+            if (meaning) {
+                m = std::string(kDeposit[spsp - 32]) + " " +
+                    (v >= 0 ? twoFigureAmount(v, "mm") : std::string("missing"));
+            }
+            break;
+        }
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 65:
+        case 66: {
+            // Weather groups: even SpSp in the code of 7wwW1W2 (the automatic station's own with ix 7), odd
+            // in the supplementary code w1w1.
+            std::string what;
+            if (v >= 0 && spsp % 2 == 0) {
+                const std::string w = presentWeatherWords(v, cur.ix == 7);
+                what = (w.empty() ? "code " + g.substr(3, 2) : w + " (" + g.substr(3, 2) + ")");
+            } else if (v >= 0) {
+                what = "supplementary code " + g.substr(3, 2);
+            } else {
+                what = "missing";
+            }
+            if (meaning) {
+                m = std::string(spsp <= 61   ? "present weather in addition: "
+                                : spsp <= 63 ? "weather, supplementary: "
+                                : spsp <= 65 ? "weather during the period of past weather: "
+                                             : "weather in the period given: ") +
+                    what;
+            }
+            break;
+        }
+        case 80:
+        case 81:
+        case 82:
+        case 83:
+        case 84:
+        case 85:
+        case 86:
+        case 87:
+        case 88: {
+            const std::string vis = v >= 0 ? visibilityCodeWords(v) : std::string();
+            if (meaning) {
+                m = "visibility " +
+                    (spsp == 80 ? std::string("towards the sea") : "towards " + directionWords(spsp - 80)) + " " +
+                    (v < 0         ? std::string("missing")
+                     : vis.empty() ? "code " + g.substr(3, 2)
+                                   : vis);
+            }
+            break;
+        }
+        default: {
+            const char* kind = spsp <= 19   ? "wind or squall"
+                               : spsp <= 29 ? "state of the sea, icing or snow cover"
+                               : spsp <= 39 ? "precipitation or deposit"
+                               : spsp <= 49 ? "clouds"
+                               : spsp <= 59 ? "clouds over hills or valleys"
+                               : spsp <= 69 ? "weather"
+                               : spsp <= 79 ? "location or movement of a phenomenon"
+                               : spsp <= 89 ? "visibility"
+                                            : "optical or other phenomenon";
+            if (meaning) {
+                m = std::string("special phenomenon (") + kind + "), group 9" + g.substr(1, 2) + ", figures " +
+                    g.substr(3);
+            }
+            break;
+        }
+    }
+    if (meaning) {
+        *meaning = m;
+    }
+    return 100;
+}
+
+// A section-3 group in its place. `st` says what the groups before it allow; `st.kind` gets what the group
+// was read as when it is applied.
+int scoreSection3(const std::string& g, bool asIs, Section3State& st, const Fields& cur, Fields* f,
+                  std::string* meaning) {
     if (!isGroup5(g)) {
         return -1;
     }
-    if (st.inRadiation && g == "/////") {
-        if (meaning) {
-            *meaning = "radiation group, not reported";
+    // The 00fff group that may follow a 91x group with 99 units stands only right after it.
+    const int speedGroup = st.speedGroup;
+    if (f) {
+        st.kind = S3Kind::Group;
+        st.speedGroup = -1;
+    }
+    std::string m;
+    auto done = [&](S3Kind kind, int score) {
+        if (f) {
+            st.kind = kind;
         }
-        return 90;
+        if (meaning) {
+            *meaning = m;
+        }
+        return score;
+    };
+    if (st.regional) {
+        m = "regional group";
+        return done(S3Kind::Group, 100);
+    }
+    if (speedGroup >= 0) {
+        // The speed of the 91x group before it, 99 units or more.
+        if (g[0] == '0' && g[1] == '0' && numAt(g, 2, 3) >= 99) {
+            const int speed = numAt(g, 2, 3);
+            if (f && speedGroup <= 11) {
+                f->gusts.push_back(speed);
+            }
+            if (meaning) {
+                m = "speed of the group before: " + std::to_string(speed) + " " +
+                    cur.windUnit().value_or("(unit missing)");
+            }
+            return done(S3Kind::Speed, 100);
+        }
     }
     const int d = digitAt(g, 0);
+    if (st.announced && d == 4) {
+        const int v = numAt(g, 1, 4);
+        if (v < 0 && !slashes(g, 1, 4)) {
+            return -1;
+        }
+        const bool day = st.run != 1;
+        if (f && v >= 0) {
+            (day ? f->rad : f->rad1)[st.announced] = v;
+        }
+        if (meaning) {
+            m = std::string(radiationWords(st.announced)) + " " +
+                (v < 0 ? std::string("missing") : std::to_string(v) + (day ? " J/cm\xB2 in 24 h" : " kJ/m\xB2 in 1 h"));
+        }
+        return done(S3Kind::Radiation, 100);
+    }
+    if (st.run && g == "/////") {
+        m = "radiation group, not reported";
+        return done(S3Kind::Radiation, 100);
+    }
+    // The radiation groups 0FFFF-6FFFF right after 55SSS or 553SS, j rising. A 5-group with a second figure
+    // of 5 or more is the next 55-59 group; a 6-group is the precipitation group where iR puts one in this
+    // section and no other 6-group follows.
+    if (st.run && d >= 0 && d <= 6 && d > st.radiation && !(d == 5 && digitAt(g, 1) >= 5) &&
+        !(d == 6 && st.sixIsPrecipitation)) {
+        const int v = numAt(g, 1, 4);
+        if (v < 0 && !slashes(g, 1, 4)) {
+            return -1;
+        }
+        const bool day = st.run == 24;
+        if (f && v >= 0) {
+            (day ? f->rad : f->rad1)[d] = v;
+        }
+        if (meaning) {
+            m = std::string(radiationWords(d)) + " " +
+                (v < 0 ? std::string("missing") : std::to_string(v) + (day ? " J/cm\xB2 in 24 h" : " kJ/m\xB2 in 1 h"));
+        }
+        return done(S3Kind::Radiation, 100);
+    }
     if (d < 0) {
         return -1;
-    }
-    if (st.inRadiation && d > st.radiation && d <= 5 && !(d == 5 && g[1] == '5')) {
-        if (meaning) {
-            *meaning = "radiation " + g.substr(1);
-        }
-        return 95;
     }
     const bool repeatable = d == 5 || d == 8 || d == 9;
     if (d < st.last || (d == st.last && !repeatable)) {
         return -1;
     }
-    std::string m;
+    S3Kind kind = S3Kind::Group;
     switch (d) {
         case 0:
-            m = "regional group " + g.substr(1);
+            m = "regional group, figures " + g.substr(1);
             break;
         case 1:
         case 2: {
-            if (slashes(g, 1, 4)) {
+            if (slashes(g, 1, 4) || ((g[1] == '0' || g[1] == '1') && slashes(g, 2, 3))) {
                 m = d == 1 ? "maximum temperature missing" : "minimum temperature missing";
                 break;
             }
@@ -947,37 +1548,345 @@ int scoreSection3(const std::string& g, bool asIs, const Section3State& st, Fiel
             if (f) {
                 (d == 1 ? f->tx : f->tn) = *t;
             }
-            m = std::string(d == 1 ? "maximum" : "minimum") + " temperature " + fmt1(*t) +
-                " \xB0"
-                "C";
+            if (meaning) {
+                m = std::string(d == 1 ? "maximum" : "minimum") + " temperature " + fmt1(*t) +
+                    " \xB0"
+                    "C";
+            }
             break;
         }
-        case 3:
-            m = "state of ground " + g.substr(1, 1) + ", ground minimum " + g.substr(2);
+        case 3: {
+            // 3Ejjj; jjj is snTgTg, the ground minimum temperature in whole degrees, where it reads as one.
+            const int e = digitAt(g, 1);
+            const int sn = digitAt(g, 2);
+            const int tg = numAt(g, 3, 2);
+            if (f) {
+                if (e >= 0) {
+                    f->e = e;
+                }
+                if ((sn == 0 || sn == 1) && tg >= 0) {
+                    f->tg = sn == 1 ? -tg : tg;
+                }
+            }
+            if (meaning) {
+                m = "state of the ground " +
+                    (e >= 0 ? groundWords(e) + " (" + g.substr(1, 1) + ")" : std::string("missing"));
+                if ((sn == 0 || sn == 1) && tg >= 0) {
+                    m += ", ground minimum " + std::to_string(sn == 1 ? -tg : tg) + " \xB0" + "C";
+                } else if (!slashes(g, 2, 3)) {
+                    m += ", regional figures " + g.substr(2);
+                }
+            }
             break;
-        case 4:
-            m = "state of ground with snow " + g.substr(1, 1) + ", snow depth " + g.substr(2) + " cm";
+        }
+        case 4: {
+            // 4E'sss: snow depth in cm (code table 3889).
+            const int e = digitAt(g, 1);
+            const int sss = numAt(g, 2, 3);
+            if (!fieldOk(g, 2, 3)) {
+                return -1;
+            }
+            if (f) {
+                if (e >= 0) {
+                    f->eSnow = e;
+                }
+                if (sss >= 1 && sss <= 998) {
+                    f->sss = sss;
+                }
+            }
+            if (meaning) {
+                m = "state of the ground " +
+                    (e >= 0 ? snowGroundWords(e) + " (" + g.substr(1, 1) + ")" : std::string("missing")) +
+                    ", snow depth " +
+                    (sss < 0      ? std::string("missing")
+                     : sss == 0   ? std::string("code 000 (not in use)")
+                     : sss <= 996 ? std::to_string(sss) + " cm"
+                     : sss == 997 ? std::string("under 0.5 cm")
+                     : sss == 998 ? std::string("patchy, not continuous")
+                                  : std::string("not measurable"));
+            }
             break;
-        case 5:
-            m = g[1] == '5' ? "sunshine " + g.substr(2) : "supplementary group " + g.substr(1);
+        }
+        case 5: {
+            const int j1 = digitAt(g, 1);
+            if (j1 >= 0 && j1 <= 3) {
+                // 5EEEiE: evaporation or evapotranspiration in tenths of a millimetre.
+                const int eee = numAt(g, 1, 3);
+                const int ie = digitAt(g, 4);
+                if (eee < 0) {
+                    return -1;
+                }
+                if (f) {
+                    f->evaporation = eee / 10.0;
+                    if (ie >= 0) {
+                        f->iE = ie;
+                    }
+                }
+                static const char* const kIe[10] = {"open pan",
+                                                    "open pan with mesh cover",
+                                                    "GGI-3000 evaporimeter",
+                                                    "20 m\xB2 tank",
+                                                    "other evaporimeter",
+                                                    "rice",
+                                                    "wheat",
+                                                    "maize",
+                                                    "sorghum",
+                                                    "other crops"};
+                if (meaning) {
+                    m = std::string(ie >= 5 ? "evapotranspiration " : "evaporation ") + fmt1(eee / 10.0) + " mm" +
+                        (ie >= 0 ? std::string(" (") + kIe[ie] + ")" : std::string());
+                }
+                break;
+            }
+            switch (j1) {
+                case 4: {
+                    // 54g0sndT: a sudden change of temperature, g0 hours before the observation.
+                    const int g0 = digitAt(g, 2);
+                    const int sn = digitAt(g, 3);
+                    const int dt = digitAt(g, 4);
+                    if (g0 < 0 || (sn != 0 && sn != 1) || dt < 0) {
+                        return -1;
+                    }
+                    if (f) {
+                        f->g0 = g0;
+                        f->dT = sn == 1 ? -dt : dt;
+                    }
+                    if (meaning) {
+                        m = "temperature " + std::string(sn == 1 ? "fell " : "rose ") + std::to_string(dt) + " \xB0" +
+                            "C, beginning " + std::to_string(g0) + " h before the observation";
+                    }
+                    break;
+                }
+                case 5: {
+                    if (g[2] == '3') {
+                        // 553SS: sunshine in the past hour, tenths of an hour.
+                        const int ss = numAt(g, 3, 2);
+                        if ((ss < 0 && !slashes(g, 3, 2)) || ss > 10) {
+                            return -1;
+                        }
+                        if (f && ss >= 0) {
+                            f->sunshine1 = ss / 10.0;
+                        }
+                        if (meaning) {
+                            m = "sunshine in the past hour " +
+                                (ss < 0 ? std::string("missing") : fmt1(ss / 10.0) + " h");
+                        }
+                        kind = S3Kind::Sunshine1;
+                        break;
+                    }
+                    if (g[2] == '4' && g[3] == '0' && (g[4] == '7' || g[4] == '8')) {
+                        m = std::string(radiationWords(g[4] - '0')) + " follows";
+                        kind = S3Kind::Announce;
+                        break;
+                    }
+                    // 55SSS: sunshine over 24 hours, tenths of an hour.
+                    const int sss = numAt(g, 2, 3);
+                    if ((sss < 0 && !slashes(g, 2, 3)) || sss > 240) {
+                        return -1;
+                    }
+                    if (f && sss >= 0) {
+                        f->sunshine24 = sss / 10.0;
+                    }
+                    if (meaning) {
+                        m = "sunshine in 24 h " + (sss < 0 ? std::string("missing") : fmt1(sss / 10.0) + " h");
+                    }
+                    kind = S3Kind::Sunshine24;
+                    break;
+                }
+                case 6: {
+                    // 56DLDMDH: directions from which the low, middle and high clouds drift.
+                    if (f) {
+                        auto set = [&](std::optional<int>& o, std::size_t i) {
+                            if (digitAt(g, i) >= 0) {
+                                o = digitAt(g, i);
+                            }
+                        };
+                        set(f->dl, 2);
+                        set(f->dm, 3);
+                        set(f->dh, 4);
+                    }
+                    if (meaning) {
+                        auto dir = [&g](std::size_t i) {
+                            return digitAt(g, i) >= 0 ? directionWords(digitAt(g, i)) : std::string("missing");
+                        };
+                        m = "clouds drifting from: low " + dir(2) + ", middle " + dir(3) + ", high " + dir(4);
+                    }
+                    break;
+                }
+                case 7: {
+                    // 57CDaec: genus, direction and elevation of a cloud (code table 1004 for ec).
+                    static const char* const kElevation[10] = {
+                        "tops not visible", "45\xB0", "30\xB0", "20\xB0", "15\xB0",
+                        "12\xB0",           "9\xB0",  "7\xB0",  "6\xB0",  "under 5\xB0"};
+                    const int c = digitAt(g, 2);
+                    const int da = digitAt(g, 3);
+                    const int ec = digitAt(g, 4);
+                    if (f) {
+                        if (c >= 0) {
+                            f->cloudGenus57 = c;
+                        }
+                        if (da >= 0) {
+                            f->cloudDir57 = da;
+                        }
+                        if (ec >= 0) {
+                            f->cloudElev57 = ec;
+                        }
+                    }
+                    if (meaning) {
+                        m = (c >= 0 ? genusWords(c) : std::string("cloud")) + " towards " +
+                            (da >= 0 ? directionWords(da) : std::string("(direction missing)")) + ", elevation " +
+                            (ec >= 0 ? kElevation[ec] : "missing");
+                    }
+                    break;
+                }
+                case 8:
+                case 9: {
+                    // 58p24p24p24 / 59p24p24p24: pressure change in 24 hours, tenths of hPa, up / down.
+                    const int p = numAt(g, 2, 3);
+                    if (p < 0 && !slashes(g, 2, 3)) {
+                        return -1;
+                    }
+                    const double change = (j1 == 9 ? -p : p) / 10.0;
+                    if (f && p >= 0) {
+                        f->p24 = change;
+                    }
+                    if (meaning) {
+                        m = "pressure " + (p < 0 ? std::string("change in 24 h missing")
+                                                 : fmt1(std::abs(change)) + " hPa " + (j1 == 8 ? "higher" : "lower") +
+                                                       " than 24 h ago");
+                    }
+                    break;
+                }
+                default:
+                    if (!slashes(g, 1, 4)) {
+                        return -1;
+                    }
+                    m = "supplementary group, not reported";
+                    break;
+            }
             break;
-        case 6:
-            m = "precipitation group " + g.substr(1);
+        }
+        case 6: {
+            const int rrr = numAt(g, 1, 3);
+            const int tr = digitAt(g, 4);
+            if (!fieldOk(g, 1, 3) || (g[4] != '/' && tr < 0)) {
+                return -1;
+            }
+            if (f) {
+                if (rrr == 990) {
+                    f->rrr3Trace = true;
+                } else if (rrr > 990) {
+                    f->rrr3 = (rrr - 990) / 10.0;
+                } else if (rrr >= 0) {
+                    f->rrr3 = rrr;
+                }
+                if (tr > 0) {
+                    f->tR3 = kTrHours[tr];
+                }
+            }
+            if (meaning) {
+                m = precipitationWords(rrr, tr);
+            }
             break;
-        case 7:
-            m = "24-hour precipitation " + g.substr(1);
+        }
+        case 7: {
+            // 7R24R24R24R24: tenths of a millimetre, 9999 a trace.
+            const int r = numAt(g, 1, 4);
+            if (r < 0 && !slashes(g, 1, 4)) {
+                return -1;
+            }
+            if (f && r >= 0) {
+                if (r == 9999) {
+                    f->r24Trace = true;
+                } else {
+                    f->r24 = r / 10.0;
+                }
+            }
+            if (meaning) {
+                m = "precipitation in 24 h " + (r < 0       ? std::string("missing")
+                                                : r == 9999 ? std::string("trace")
+                                                            : fmt1(r / 10.0) + " mm");
+            }
             break;
-        case 8:
-            m = "cloud layer: amount " + g.substr(1, 1) + ", genus " + g.substr(2, 1) + ", height code " + g.substr(3);
+        }
+        case 8: {
+            // 8NsChshs; 80000 opens regional groups.
+            if (g == "80000") {
+                m = "regional groups follow";
+                kind = S3Kind::Regional;
+                break;
+            }
+            const int ns = digitAt(g, 1);
+            const int c = digitAt(g, 2);
+            const int hshs = numAt(g, 3, 2);
+            if (!fieldOk(g, 3, 2) || (hshs > 50 && hshs < 56)) {
+                return -1;
+            }
+            if (f && (ns >= 0 || c >= 0 || hshs >= 0)) {
+                CloudLayer layer;
+                if (ns >= 0) {
+                    layer.ns = ns;
+                }
+                if (c >= 0) {
+                    layer.c = c;
+                }
+                if (hshs >= 0) {
+                    layer.hshs = hshs;
+                }
+                f->clouds3.push_back(layer);
+            }
+            if (meaning) {
+                m = "cloud layer" + cloudWords(ns, c) + ", base " +
+                    (hshs >= 0 ? layerHeightWords(hshs) : std::string("missing"));
+            }
             break;
-        case 9:
-            m = "special phenomena " + g.substr(1);
+        }
+        case 9: {
+            const int s = scoreSpecial(g, st, cur, f, meaning ? &m : nullptr);
+            if (s < 0) {
+                return -1;
+            }
+            if (f && st.kind == S3Kind::Period) {
+                kind = S3Kind::Period;
+            }
             break;
+        }
         default:
             return -1;
     }
+    return done(kind, 100);
+}
+
+// A section-4 group N'C'H'H'Ct: cloud whose base is below the station, the altitude of its top in hundreds
+// of metres.
+int scoreSection4(const std::string& g, Fields* f, std::string* meaning) {
+    if (!isGroup5(g) || !fieldOk(g, 2, 2)) {
+        return -1;
+    }
+    const int n = digitAt(g, 0);
+    const int c = digitAt(g, 1);
+    const int hh = numAt(g, 2, 2);
+    const int ct = digitAt(g, 4);
+    if (f && (n >= 0 || c >= 0 || hh >= 0 || ct >= 0)) {
+        CloudBelow layer;
+        if (n >= 0) {
+            layer.n = n;
+        }
+        if (c >= 0) {
+            layer.c = c;
+        }
+        if (hh >= 0) {
+            layer.hh = hh;
+        }
+        if (ct >= 0) {
+            layer.ct = ct;
+        }
+        f->clouds4.push_back(layer);
+    }
     if (meaning) {
-        *meaning = m;
+        *meaning = "cloud below the station" + cloudWords(n, c) + ", top at " +
+                   (hh >= 0 ? std::to_string(hh * 100) + " m" : std::string("(altitude missing)")) +
+                   (ct >= 0 ? ", " + cloudTopWords(ct) : std::string(", top not described"));
     }
     return 100;
 }
@@ -1246,11 +2155,7 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
     if (!sectionMark(rd.cur()) && !indicatorsLost) {
         if (rd.read([&](const std::string& g, bool asIs,
                         bool apply) { return scoreIndicators(g, asIs, apply ? &f : nullptr); },
-                    1,
-                    [&](const std::string& g) {
-                        return "indicators iR " + g.substr(0, 1) + ", ix " + g.substr(1, 1) + ", cloud base code " +
-                               g.substr(2, 1) + ", visibility code " + g.substr(3, 2);
-                    })) {
+                    1, [&](const std::string& g) { return indicatorWords(g); })) {
             r.haveIndicators = true;
         } else if (laterGroupsFollow(rd.cur(), rd.peek(1))) {
             windLost = true;  // the indicator and wind groups were lost: read on from here
@@ -1330,7 +2235,15 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
                 g.repair = "letters for figures";
                 ++r.repaired;
             }
-            g.meaning = marker == 2   ? "section 2: sea observations, ship's course and speed " + g.text.substr(3)
+            if (marker == 2) {
+                if (digitAt(g.text, 3) >= 0) {
+                    f.ds = digitAt(g.text, 3);
+                }
+                if (digitAt(g.text, 4) >= 0) {
+                    f.vs = digitAt(g.text, 4);
+                }
+            }
+            g.meaning = marker == 2   ? "section 2: sea observations" + courseWords(g.text)
                         : marker == 3 ? "section 3: climatological data"
                         : marker == 4 ? "section 4: clouds below station level"
                         : marker == 5 ? "section 5: national data (kept as received)"
@@ -1365,26 +2278,50 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
                 break;
             }
             case 3: {
-                int chosen = -1;
-                bool radiation = false;
+                // A 6-group right after the radiation groups is the precipitation group when iR puts one in
+                // this section and no other 6-group follows in it.
+                s3.sixIsPrecipitation = s3.run && (f.ir == 0 || f.ir == 2) && !rd.aheadInSection('6');
                 if (rd.read(
                         [&](const std::string& g, bool asIs, bool apply) {
-                            const int s = scoreSection3(g, asIs, s3, apply ? &f : nullptr, apply ? &meaning : nullptr);
-                            if (apply && s >= 0) {
-                                chosen = digitAt(g, 0);
-                                radiation = s == 95 || s == 90;
-                            }
-                            return s;
+                            return scoreSection3(g, asIs, s3, f, apply ? &f : nullptr, apply ? &meaning : nullptr);
                         },
                         3, [&](const std::string&) { return meaning; })) {
-                    if (radiation) {
-                        s3.radiation = chosen >= 0 ? chosen : s3.radiation + 1;
-                    } else {
-                        s3.last = chosen;
-                        const Group& g = r.groups.back();
-                        // radiation groups may follow a sunshine group
-                        s3.inRadiation = chosen == 5 && g.text[1] == '5';
-                        s3.radiation = -1;
+                    const int d = r.groups.back().text[0] - '0';
+                    switch (s3.kind) {
+                        case S3Kind::Sunshine24:
+                        case S3Kind::Sunshine1:
+                            s3.run = s3.kind == S3Kind::Sunshine24 ? 24 : 1;
+                            s3.radiation = -1;
+                            s3.announced = 0;
+                            s3.last = 5;
+                            break;
+                        case S3Kind::Radiation:
+                            if (s3.announced) {
+                                s3.announced = 0;
+                                s3.radiation = 6;
+                            } else {
+                                s3.radiation = d >= 0 && d <= 6 ? d : s3.radiation + 1;
+                            }
+                            break;
+                        case S3Kind::Announce:
+                            s3.announced = r.groups.back().text[4] - '0';
+                            s3.radiation = 6;
+                            s3.last = 5;
+                            break;
+                        case S3Kind::Regional:
+                            s3.regional = true;
+                            break;
+                        case S3Kind::Speed:
+                            break;
+                        case S3Kind::Period:
+                        case S3Kind::Group:
+                            if (d >= 0 && d <= 9) {
+                                s3.last = d;
+                            }
+                            s3.run = 0;
+                            s3.radiation = -1;
+                            s3.announced = 0;
+                            break;
                     }
                 } else {
                     rd.skip(3, GroupState::Undecodable);
@@ -1392,9 +2329,11 @@ Report SynopDecoder::decode(const Section0& s0, const std::vector<std::string>& 
                 break;
             }
             case 4:
-                if (isGroup5(rd.cur())) {
-                    rd.skip(4, GroupState::Decoded, "cloud below station level " + rd.cur());
-                } else {
+                if (!rd.read(
+                        [&](const std::string& g, bool, bool apply) {
+                            return scoreSection4(g, apply ? &f : nullptr, apply ? &meaning : nullptr);
+                        },
+                        4, [&](const std::string&) { return meaning; })) {
                     rd.skip(4, GroupState::Undecodable);
                 }
                 break;

@@ -1,6 +1,7 @@
 #include "core/synop/SynopFormat.h"
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -80,6 +81,85 @@ Value range(const Fields& f) {
     return v;
 }
 
+// Half-metres (wave heights of 2PwPwHwHw) in metres.
+Value halfMetres(const std::optional<int>& v) {
+    return v ? Value(num1(*v / 2.0)) : std::nullopt;
+}
+
+// Radiation amounts keyed by j: {"0": 10, "2": 3}.
+template <std::map<int, int> Fields::*M>
+Value radiation(const Fields& f) {
+    if ((f.*M).empty()) {
+        return std::nullopt;
+    }
+    std::string v = "{";
+    for (const auto& [j, amount] : f.*M) {
+        v += (v.size() > 1 ? ", \"" : "\"") + std::to_string(j) + "\": " + std::to_string(amount);
+    }
+    return v + "}";
+}
+
+// Members of a JSON object from optional values, the missing ones left out.
+class ObjectText {
+public:
+    ObjectText& add(const char* name, const std::optional<int>& v) {
+        if (v) {
+            text_ += (text_.size() > 1 ? ", \"" : "\"") + std::string(name) + "\": " + std::to_string(*v);
+        }
+        return *this;
+    }
+    std::string done() { return text_ + "}"; }
+
+private:
+    std::string text_ = "{";
+};
+
+Value cloudLayers(const Fields& f) {
+    if (f.clouds3.empty()) {
+        return std::nullopt;
+    }
+    std::string v = "[";
+    for (const CloudLayer& c : f.clouds3) {
+        // hshs 89 to 99 give a range of heights, not one: the code figure stands instead.
+        std::optional<int> metres, code;
+        if (c.hshs && *c.hshs <= 88) {
+            metres = *c.hshs <= 50 ? *c.hshs * 30 : *c.hshs <= 80 ? (*c.hshs - 50) * 300 : 9000 + (*c.hshs - 80) * 1500;
+        } else {
+            code = c.hshs;
+        }
+        v += (v.size() > 1 ? ", " : "") +
+             ObjectText().add("Ns", c.ns).add("C", c.c).add("hshs_m", metres).add("hshs_code", code).done();
+    }
+    return v + "]";
+}
+
+Value cloudsBelow(const Fields& f) {
+    if (f.clouds4.empty()) {
+        return std::nullopt;
+    }
+    std::string v = "[";
+    for (const CloudBelow& c : f.clouds4) {
+        v += (v.size() > 1 ? ", " : "") + ObjectText()
+                                              .add("N", c.n)
+                                              .add("C", c.c)
+                                              .add("HH_m", c.hh ? std::optional<int>(*c.hh * 100) : std::nullopt)
+                                              .add("Ct", c.ct)
+                                              .done();
+    }
+    return v + "]";
+}
+
+Value gusts(const Fields& f) {
+    if (f.gusts.empty()) {
+        return std::nullopt;
+    }
+    std::string v = "[";
+    for (const int g : f.gusts) {
+        v += (v.size() > 1 ? ", " : "") + std::to_string(g);
+    }
+    return v + "]";
+}
+
 // One flat field: its name and its value as a JSON literal.
 struct Column {
     const char* name;
@@ -125,6 +205,65 @@ const Column kColumns[] = {
     {"RH", whole<&Fields::rh>},
     {"lat_range", range<&Fields::latRange>},
     {"lon_range", range<&Fields::lonRange>},
+    {"dp", tenths<&Fields::dp>},
+    {"a3", whole<&Fields::isobaricSurface>},
+    {"hhh", whole<&Fields::geopotential>},
+    // Section 2.
+    {"Ds", whole<&Fields::ds>},
+    {"vs", whole<&Fields::vs>},
+    {"Pwa", whole<&Fields::measuredWavePeriod>},
+    {"Hwa", tenths<&Fields::measuredWaveHeight>},
+    {"Pw", whole<&Fields::wavePeriod>},
+    {"Hw", [](const Fields& f) { return halfMetres(f.waveHeight); }},
+    {"dw1", whole<&Fields::swellDir1>},
+    {"dw2", whole<&Fields::swellDir2>},
+    {"Pw1", whole<&Fields::swellPeriod1>},
+    {"Hw1", tenths<&Fields::swellHeight1>},
+    {"Pw2", whole<&Fields::swellPeriod2>},
+    {"Hw2", tenths<&Fields::swellHeight2>},
+    {"Is", whole<&Fields::iceSource>},
+    {"EsEs", whole<&Fields::iceThickness>},
+    {"Rs", whole<&Fields::iceRate>},
+    {"HwaHwaHwa", tenths<&Fields::waveHeightTenths>},
+    {"Tb", tenths<&Fields::wetBulb>},
+    // Section 3.
+    {"EEE", tenths<&Fields::evaporation>},
+    {"iE", whole<&Fields::iE>},
+    {"E", whole<&Fields::e>},
+    {"Tg", whole<&Fields::tg>},
+    {"Es", whole<&Fields::eSnow>},
+    {"sss_cm",
+     [](const Fields& f) {
+         if (!f.sss) {
+             return Value();
+         }
+         return *f.sss == 997   ? Value("\"trace\"")
+                : *f.sss == 998 ? Value("\"patchy\"")
+                                : Value(std::to_string(*f.sss));
+     }},
+    {"g0", whole<&Fields::g0>},
+    {"dT", whole<&Fields::dT>},
+    {"SSS", tenths<&Fields::sunshine24>},
+    {"SS", tenths<&Fields::sunshine1>},
+    {"rad", radiation<&Fields::rad>},
+    {"rad1h", radiation<&Fields::rad1>},
+    {"DL", whole<&Fields::dl>},
+    {"DM", whole<&Fields::dm>},
+    {"DH", whole<&Fields::dh>},
+    {"CDaec",
+     [](const Fields& f) {
+         if (!f.cloudGenus57 && !f.cloudDir57 && !f.cloudElev57) {
+             return Value();
+         }
+         return Value(ObjectText().add("C", f.cloudGenus57).add("Da", f.cloudDir57).add("ec", f.cloudElev57).done());
+     }},
+    {"p24", tenths<&Fields::p24>},
+    {"RRR3", [](const Fields& f) { return f.rrr3Trace ? Value("\"trace\"") : tenths<&Fields::rrr3>(f); }},
+    {"tR3", whole<&Fields::tR3>},
+    {"R24", [](const Fields& f) { return f.r24Trace ? Value("\"trace\"") : tenths<&Fields::r24>(f); }},
+    {"clouds3", cloudLayers},
+    {"gusts", gusts},
+    {"clouds4", cloudsBelow},
 };
 
 }  // namespace
@@ -207,12 +346,17 @@ std::string toCsvRow(const Report& r) {
     for (const auto& n : fieldNames()) {
         std::string v;
         for (const auto& [name, value] : list) {
-            if (name == n) {
-                const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '[');
-                v = quoted ? value.substr(1, value.size() - 2) : value;
-                if (const auto comma = v.find(", "); value.front() == '[' && comma != std::string::npos) {
+            if (name != n) {
+                continue;
+            }
+            const bool range = n.size() > 6 && n.compare(n.size() - 6, 6, "_range") == 0;
+            if (range || (value.size() >= 2 && value.front() == '"')) {
+                v = value.substr(1, value.size() - 2);
+                if (const auto comma = v.find(", "); range && comma != std::string::npos) {
                     v.replace(comma, 2, " to ");  // a range: "80.6 to 86.6"
                 }
+            } else {
+                v = value;  // a number, or a list or object written as JSON
             }
         }
         if (n == "station" && r.nil) {

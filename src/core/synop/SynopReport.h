@@ -2,6 +2,7 @@
 // Plain C++ (no Qt); shared by the stream finder, the command-line tool and the component window.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,21 @@ struct Group {
     std::vector<std::string> alternatives;  // equally plausible readings when left undecoded
 };
 
+// A cloud layer of section 3 (8NsChshs).
+struct CloudLayer {
+    std::optional<int> ns;    // oktas, 9 sky obscured
+    std::optional<int> c;     // genus, code table 0500 (0 cirrus ... 9 cumulonimbus)
+    std::optional<int> hshs;  // height of the base, code table 1677
+};
+
+// A cloud layer below the station's level, section 4 (N'C'H'H'Ct).
+struct CloudBelow {
+    std::optional<int> n;   // oktas
+    std::optional<int> c;   // genus, code table 0500
+    std::optional<int> hh;  // altitude of the top, hundreds of metres
+    std::optional<int> ct;  // description of the top, code table 0552
+};
+
 // Values with their units; a missing value is an empty optional, never zero.
 struct Fields {
     std::string station;  // IIiii (leading zeros kept) or the ship's call sign
@@ -47,6 +63,7 @@ struct Fields {
     std::optional<int> isobaricSurface, geopotential;  // 4a3hhh: hPa, gpm
     std::optional<int> a;
     std::optional<double> ppp;
+    std::optional<double> dp;   // the 3-hour change signed by a (0-3 higher, 4 the same, 5-8 lower), hPa
     std::optional<double> rrr;  // mm
     bool rrrTrace = false;
     std::optional<int> tR;  // hours
@@ -55,6 +72,41 @@ struct Fields {
     std::optional<int> obsHour, obsMinute;  // 9GGgg
     std::optional<double> tx, tn, sst;
     std::optional<int> wavePeriod, waveHeight;  // section 2, s and 0.5 m units
+
+    // Section 2 (ships, coastal stations).
+    std::optional<int> ds, vs;                            // 222Dsvs: course (code table 0700), speed (code table 4451)
+    std::optional<int> measuredWavePeriod;                // 1PwaPwaHwaHwa, s
+    std::optional<double> measuredWaveHeight;             // m
+    std::optional<int> swellDir1, swellDir2;              // 3dw1dw1dw2dw2, degrees
+    std::optional<int> swellPeriod1, swellPeriod2;        // 4 and 5 groups, s
+    std::optional<double> swellHeight1, swellHeight2;     // m
+    std::optional<int> iceSource, iceThickness, iceRate;  // 6IsEsEsRs: code 1751, cm, code 3551
+    std::optional<double> waveHeightTenths;               // 70HwaHwaHwa, m
+    std::optional<double> wetBulb;                        // 8swTbTbTb, degrees C
+
+    // Section 3.
+    std::optional<double> evaporation;  // 5EEEiE, mm
+    std::optional<int> iE;              // instrument or crop, code table 1806
+    std::optional<int> e;               // 3Ejjj: state of the ground without snow, code table 0901
+    std::optional<int> tg;              // 3EsnTgTg: ground minimum temperature, whole degrees C
+    std::optional<int> eSnow;           // 4E'sss: state of the ground with snow or ice, code table 0975
+    std::optional<int> sss;             // snow depth, code table 3889 (1-996 cm, 997 under 0.5 cm, 998 patchy)
+    std::optional<int> g0, dT;          // 54g0sndT: hours since a sudden temperature change began, its amount
+    std::optional<double> sunshine24;   // 55SSS, hours over 24 h
+    std::optional<double> sunshine1;    // 553SS, hours over the past hour
+    std::map<int, int> rad;             // radiation over 24 h after 55SSS, by j: J/cm2
+    std::map<int, int> rad1;            // radiation over the past hour after 553SS, by j: kJ/m2
+    std::optional<int> dl, dm, dh;      // 56DLDMDH: cloud drift, code table 0700
+    std::optional<int> cloudGenus57, cloudDir57, cloudElev57;  // 57CDaec: genus, direction, elevation code
+    std::optional<double> p24;                                 // 58/59: 24-hour pressure change, hPa, signed
+    std::optional<double> rrr3;                                // section-3 6RRRtR, mm
+    bool rrr3Trace = false;
+    std::optional<int> tR3;     // hours
+    std::optional<double> r24;  // 7R24R24R24R24, mm
+    bool r24Trace = false;
+    std::vector<CloudLayer> clouds3;  // 8NsChshs
+    std::vector<int> gusts;           // 910ff / 911ff, in the unit of iw
+    std::vector<CloudBelow> clouds4;  // section 4
 
     std::optional<std::string> windUnit() const;  // "m/s" or "KT"
 };

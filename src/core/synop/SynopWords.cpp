@@ -163,11 +163,158 @@ std::string automatic(int wawa) {
 }
 
 std::string weatherWords(const Fields& f) {
-    if (!f.ww || *f.ww < 0 || *f.ww > 99) {
+    if (!f.ww) {
         return {};
     }
     // ix 7: the automatic station's own code; otherwise (ix 1 to 4) the observer's code.
-    return f.ix == 7 ? automatic(*f.ww) : manned(*f.ww);
+    return presentWeatherWords(*f.ww, f.ix == 7);
+}
+
+std::string presentWeatherWords(int ww, bool automaticCode) {
+    if (ww < 0 || ww > 99) {
+        return {};
+    }
+    return automaticCode ? automatic(ww) : manned(ww);
+}
+
+std::string pastWeatherWords(int w, bool automaticCode) {
+    static const char* const kManned[10] = {"cloud covering half of the sky or less",
+                                            "cloud covering more than half of the sky part of the time",
+                                            "cloud covering more than half of the sky",
+                                            "sandstorm, duststorm or blowing snow",
+                                            "fog, ice fog or thick haze",
+                                            "drizzle",
+                                            "rain",
+                                            "snow, or rain and snow",
+                                            "showers",
+                                            "thunderstorm"};
+    static const char* const kAutomatic[10] = {"no significant weather",
+                                               "visibility reduced",
+                                               "blowing phenomena, visibility reduced",
+                                               "fog",
+                                               "precipitation",
+                                               "drizzle",
+                                               "rain",
+                                               "snow or ice pellets",
+                                               "showers or intermittent precipitation",
+                                               "thunderstorm"};
+    if (w < 0 || w > 9) {
+        return {};
+    }
+    return automaticCode ? kAutomatic[w] : kManned[w];
+}
+
+std::string cloudBaseWords(int h) {
+    static const char* const kBase[10] = {
+        "0-50 m",     "50-100 m",    "100-200 m",   "200-300 m",   "300-600 m",
+        "600-1000 m", "1000-1500 m", "1500-2000 m", "2000-2500 m", "2500 m or more, or no cloud"};
+    return h >= 0 && h <= 9 ? kBase[h] : std::string();
+}
+
+std::string lowCloudWords(int cl) {
+    return cl >= 0 && cl <= 9 ? kLow[cl] : std::string();
+}
+
+std::string middleCloudWords(int cm) {
+    return cm >= 0 && cm <= 9 ? kMiddle[cm] : std::string();
+}
+
+std::string highCloudWords(int ch) {
+    return ch >= 0 && ch <= 9 ? kHigh[ch] : std::string();
+}
+
+std::string genusWords(int c) {
+    static const char* const kGenus[10] = {"cirrus",      "cirrocumulus", "cirrostratus",  "altocumulus",
+                                           "altostratus", "nimbostratus", "stratocumulus", "stratus",
+                                           "cumulus",     "cumulonimbus"};
+    return c >= 0 && c <= 9 ? kGenus[c] : std::string();
+}
+
+std::string directionWords(int d) {
+    static const char* const kDirection[10] = {"stationary", "NE", "E",  "SE", "S",
+                                               "SW",         "W",  "NW", "N",  "all directions or unknown"};
+    return d >= 0 && d <= 9 ? kDirection[d] : std::string();
+}
+
+std::string tendencyWords(int a) {
+    static const char* const kTendency[9] = {"increasing, then decreasing",
+                                             "increasing, then steady or increasing more slowly",
+                                             "increasing",
+                                             "decreasing or steady, then increasing, or increasing more rapidly",
+                                             "steady",
+                                             "decreasing, then increasing",
+                                             "decreasing, then steady or decreasing more slowly",
+                                             "decreasing",
+                                             "steady or increasing, then decreasing, or decreasing more rapidly"};
+    return a >= 0 && a <= 8 ? kTendency[a] : std::string();
+}
+
+std::string groundWords(int e) {
+    static const char* const kGround[10] = {"dry",
+                                            "moist",
+                                            "wet",
+                                            "flooded",
+                                            "frozen",
+                                            "glaze on the ground",
+                                            "loose dry dust or sand not covering the ground completely",
+                                            "thin cover of loose dry dust or sand",
+                                            "moderate or thick cover of loose dry dust or sand",
+                                            "extremely dry with cracks"};
+    return e >= 0 && e <= 9 ? kGround[e] : std::string();
+}
+
+std::string snowGroundWords(int e) {
+    static const char* const kSnow[10] = {"ground mostly covered by ice",
+                                          "compact or wet snow on less than half of the ground",
+                                          "compact or wet snow on half of the ground or more",
+                                          "even layer of compact or wet snow",
+                                          "uneven layer of compact or wet snow",
+                                          "loose dry snow on less than half of the ground",
+                                          "loose dry snow on half of the ground or more",
+                                          "even layer of loose dry snow",
+                                          "uneven layer of loose dry snow",
+                                          "snow covering the ground completely, deep drifts"};
+    return e >= 0 && e <= 9 ? kSnow[e] : std::string();
+}
+
+std::string cloudTopWords(int ct) {
+    static const char* const kTop[10] = {"isolated cloud or fragments",
+                                         "continuous cloud, flat tops",
+                                         "broken cloud with small breaks, flat tops",
+                                         "broken cloud with large breaks, flat tops",
+                                         "continuous cloud, undulating tops",
+                                         "broken cloud with small breaks, undulating tops",
+                                         "broken cloud with large breaks, undulating tops",
+                                         "continuous or almost continuous waves with towering clouds",
+                                         "groups of waves with towering clouds",
+                                         "two or more layers at different levels"};
+    return ct >= 0 && ct <= 9 ? kTop[ct] : std::string();
+}
+
+std::string periodWords(int tt) {
+    if (tt == 0) {
+        return "at the time of observation";
+    }
+    if (tt > 0 && tt <= 60) {
+        const int minutes = tt * 6;
+        if (minutes < 60) {
+            return std::to_string(minutes) + " min";
+        }
+        return std::to_string(minutes / 60) + " h" + (minutes % 60 ? " " + std::to_string(minutes % 60) + " min" : "");
+    }
+    if (tt >= 61 && tt <= 66) {
+        return std::to_string(tt - 55) + "-" + std::to_string(tt - 54) + " h";
+    }
+    if (tt == 67) {
+        return "12-18 h";
+    }
+    if (tt == 68) {
+        return "more than 18 h";
+    }
+    if (tt == 69) {
+        return "unknown time";
+    }
+    return {};
 }
 
 std::string cloudWords(const Fields& f) {
@@ -187,14 +334,14 @@ std::string cloudWords(const Fields& f) {
 }
 
 std::string visibilityWords(const Fields& f) {
-    if (!f.vvCode) {
-        return {};
-    }
-    const int v = *f.vvCode;
+    return f.vvCode ? visibilityCodeWords(*f.vvCode) : std::string();
+}
+
+std::string visibilityCodeWords(int v) {
     if (v == 0) {
         return "< 100 m";
     }
-    if (v <= 50) {
+    if (v > 0 && v <= 50) {
         return v < 10 ? std::to_string(v * 100) + " m" : fmt("%.1f km", v / 10.0);
     }
     if (v >= 56 && v <= 80) {
