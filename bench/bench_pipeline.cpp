@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/messages/MessageCentre.h"
 #include "core/receive/QuietFakes.h"
 #include "core/receive/ReceivePipeline.h"
 
@@ -90,13 +91,19 @@ private:
 };
 
 // The pipeline as the benchmarks run it: all markers and ten keywords, time stamps and separators on, a view
-// that keeps its text, and (when asked) the log written to a file, with an empty settings store in a fresh
-// directory.
+// that keeps its text, (when asked) the log written to a file and the message centre recording into a database,
+// with an empty settings store in a fresh directory.
 struct Bench {
-    Bench(bool logToFile, TerminalView& view)
-        : dir(freshDirectory()), p(setup(), view, logToFile ? (dir / "bench.log").string() : std::string()) {}
+    Bench(bool logToFile, bool recordMessages, TerminalView& view)
+        : dir(freshDirectory()),
+          centre(recordMessages ? openCentre(dir) : nullptr),
+          p(setup(), view, logToFile ? (dir / "bench.log").string() : std::string(),
+            centre ? &centre->feed() : nullptr) {}
     ~Bench() {
         p.log.LogClose();
+        if (centre) {
+            centre->close(messages::SystemNowMs());
+        }
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -104,9 +111,17 @@ struct Bench {
     Bench& operator=(const Bench&) = delete;
 
     std::filesystem::path dir;
+    std::unique_ptr<messages::MessageCentre> centre;
     QuietPipeline p;
 
 private:
+    // The centre as the terminal runs it: every commit on its way to the disk before the next.
+    static std::unique_ptr<messages::MessageCentre> openCentre(const std::filesystem::path& dir) {
+        auto centre =
+            std::make_unique<messages::MessageCentre>(messages::StoreSettings{}, [](const messages::Commit&) {});
+        centre->open((dir / "messages.sqlite").string());
+        return centre;
+    }
     static std::filesystem::path freshDirectory() {
         std::string pattern = (std::filesystem::temp_directory_path() / "q7400-bench-XXXXXX").string();
         std::filesystem::path made = mkdtemp(pattern.data());
@@ -131,7 +146,7 @@ void BM_Process(benchmark::State& state) {
     const auto chunk = static_cast<std::size_t>(state.range(0));
     const bool unanswered = state.range(2) != 0;
     KeepingView view;
-    Bench b(state.range(1) != 0, view);
+    Bench b(state.range(1) != 0, state.range(3) != 0, view);
 
     const long rssBefore = maxRssKb();
     WallRates wall;
@@ -153,15 +168,17 @@ void BM_Process(benchmark::State& state) {
 }
 // Arguments: chunk size; log file (1) or none (0: shows what the pipeline costs without the write per chunk);
 // a status request awaiting its answer when the text starts (1: as on a port where no decoder answers, the
-// text is collected for the answer until the collection's bound and then released).
+// text is collected for the answer until the collection's bound and then released); the message centre
+// recording the workload's messages into a database (1), or none.
 BENCHMARK(BM_Process)
-    ->ArgNames({"chunk", "log", "request"})
-    ->Args({1, 1, 0})
-    ->Args({64, 1, 0})
-    ->Args({4096, 1, 0})
-    ->Args({64, 0, 0})
-    ->Args({4096, 0, 0})
-    ->Args({4096, 1, 1})
+    ->ArgNames({"chunk", "log", "request", "messages"})
+    ->Args({1, 1, 0, 0})
+    ->Args({64, 1, 0, 0})
+    ->Args({4096, 1, 0, 0})
+    ->Args({4096, 1, 0, 1})
+    ->Args({64, 0, 0, 0})
+    ->Args({4096, 0, 0, 0})
+    ->Args({4096, 1, 1, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 
@@ -205,7 +222,7 @@ void BM_OutputAlone(benchmark::State& state) {
     RecordingView recorded;
     std::uintmax_t pipelineLogBytes = 0;
     {
-        Bench recording(true, recorded);
+        Bench recording(true, false, recorded);
         for (std::size_t at = 0; at < data.size(); at += chunk) {
             recording.p.pipeline.Process(std::string_view(data).substr(at, chunk));
             recorded.endChunk();
@@ -233,7 +250,7 @@ void BM_OutputAlone(benchmark::State& state) {
     }
 
     KeepingView view;
-    Bench b(true, view);
+    Bench b(true, false, view);
     WallRates wall;
     for (auto _ : state) {
         wall.start();

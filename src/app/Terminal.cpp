@@ -101,8 +101,24 @@ Terminal::Terminal(RunOptions run, Devices devices)
       held_(*window_->term()),
       log_(*window_, title_, *window_, *window_, clock_),
       printer_(Printer::Parts{*printerDevice_, *window_, *window_, title_, clock_, printTimer_}),
+      messagesPath_(devices.messagesDatabase.value_or(messages::DefaultDatabasePath())),
+      // The store's writer reports on its own thread: the window's thread takes each report in turn.
+      messages_(std::make_unique<messages::MessageCentre>(
+          messages::StoreSettings{},
+          [this](const messages::Commit& c) {
+              QMetaObject::invokeMethod(
+                  window_.get(), [this, c] { messageCommitted(c); }, Qt::QueuedConnection);
+          },
+          [this](const messages::Notice& n) {
+              QMetaObject::invokeMethod(
+                  window_.get(),
+                  [this, text = n.text] {
+                      window_->showNotice(text, title_.applicationTitle(), MsgIcon::Exclamation, [] {});
+                  },
+                  Qt::QueuedConnection);
+          })),
       pipeline_(ReceivePipeline::Parts{options_, tables_, clock_, held_, *window_, *window_, title_, *synop_, printer_,
-                                       log_, link_}),
+                                       messages_->feed(), log_, link_}),
       link_(DeviceLink::Parts{options_, tables_, memories_, *port_, statusTimer_, infosTimer_, *pacer_, clock_,
                               *window_, *window_, title_, *window_, pipeline_}),
       interactions_(held_, link_, *window_),
@@ -132,6 +148,8 @@ Terminal::Terminal(RunOptions run, Devices devices)
 }
 
 Terminal::~Terminal() {
+    // The store's writer stops before the window that takes its reports goes.
+    messages_->close(clock_.utcMs());
     // Nothing may call back into the parts while they go.
     window_->setCommands(nullptr);
     window_->setInteractions(nullptr);
@@ -215,6 +233,20 @@ void Terminal::command(Command command) {
         case Command::Serial:
             showSerialSettings();
             break;
+        case Command::AcknowledgeAlarm:
+            alarms_ = 0;
+            break;
+    }
+}
+
+void Terminal::messageCommitted(const messages::Commit& commit) {
+    if (commit.RaisesAlarm()) {
+        ++alarms_;
+        std::string text = messages::AlarmText(commit);
+        if (alarms_ > 1) {
+            text += "  (" + std::to_string(alarms_) + " not acknowledged)";
+        }
+        window_->showAlarm(text);
     }
 }
 
@@ -360,6 +392,16 @@ void Terminal::showSerialSettings() {
         runDialog(dialog);
     }
     link_.UpdatePortPanel();
+}
+
+void Terminal::openMessages() {
+    if (const auto notice = messages_->open(messagesPath_)) {
+        window_->showNotice(notice->text, title_.applicationTitle(), MsgIcon::Exclamation, [] {});
+    }
+}
+
+void Terminal::closeMessages() {
+    messages_->close(clock_.utcMs());
 }
 
 void Terminal::openAutomaticLog() {

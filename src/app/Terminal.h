@@ -15,6 +15,7 @@
 #include "core/forward/TextForwarding.h"
 #include "core/link/DeviceLink.h"
 #include "core/log/LogFileManager.h"
+#include "core/messages/MessageCentre.h"
 #include "core/model/Memories.h"
 #include "core/model/OptionRecord.h"
 #include "core/model/ParameterTables.h"
@@ -38,7 +39,8 @@ class Terminal final : public WindowCommands, public StartupSteps, public Option
 public:
     // The devices behind the window; each one left null is the real one (serial port on QSerialPort, pause on
     // the event loop, SYNOP component from its shared library, printer devices, the X11 desktop's windows), and
-    // the settings in the user's settings folder. Tests pass fakes and a folder of their own.
+    // the settings in the user's settings folder and the messages in the user's data folder. Tests pass fakes and
+    // files of their own.
     struct Devices {
         std::unique_ptr<SerialPort> port;
         std::unique_ptr<Pacer> pacer;
@@ -46,6 +48,7 @@ public:
         std::unique_ptr<PrinterDevice> printer;
         std::unique_ptr<WindowList> windows;
         std::optional<std::string> settingsFolder;
+        std::optional<std::string> messagesDatabase;
     };
 
     explicit Terminal(RunOptions run, Devices devices = {});
@@ -74,6 +77,7 @@ public:
     ReceivePipeline& pipeline() { return pipeline_; }
     HeldView& heldView() { return held_; }
     LogFileManager& log() { return log_; }
+    messages::MessageCentre& messages() { return *messages_; }
     Printer& printer() { return printer_; }
     WindowTitle& title() { return title_; }
     ViewInteractions& interactions() { return interactions_; }
@@ -108,10 +112,12 @@ public:
                        const std::optional<std::string>& device) override;
     bool openPort() override;
     void showSerialSettings() override;
+    void openMessages() override;
     void openAutomaticLog() override;
     void openLogAt(const std::string& path) override;
     void processPendingEvents() override;
     void closePort() override;
+    void closeMessages() override;
     bool logOpen() const override;
     void closeLog() override;
 
@@ -129,6 +135,9 @@ private:
     // "&Memories...": the Memories dialog, then the memories read again whichever way it closed.
     void showMemories();
     bool runDialog(QDialog& dialog);
+    // A message was committed to the database (on the window's thread): a new search-and-rescue message raises
+    // the alarm.
+    void messageCommitted(const messages::Commit& commit);
 
     RunOptions run_;
     // Records.
@@ -153,6 +162,9 @@ private:
     HeldView held_;
     LogFileManager log_;
     Printer printer_;
+    std::string messagesPath_;
+    std::unique_ptr<messages::MessageCentre> messages_;
+    int alarms_ = 0;  // search-and-rescue messages not yet acknowledged
     ReceivePipeline pipeline_;
     DeviceLink link_;
     ViewInteractions interactions_;

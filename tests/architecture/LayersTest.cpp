@@ -38,7 +38,7 @@ std::optional<std::set<std::string>> Allowed(const std::string& folder, const st
         {"core/clock", {"core/ports"}},
         {"core/settings", {"core/model"}},
         {"core/synop", {}},
-        {"core/messages", {}},
+        {"core/messages", {"core/ports"}},
         {"core/receive", {"core/model", "core/ports", "core/log"}},
         {"core/link", {"core/model", "core/ports", "core/settings"}},
         {"core/log", {"core/model", "core/ports"}},

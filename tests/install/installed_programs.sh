@@ -27,9 +27,10 @@ prefix=$work/prefix
 "${Q7400_CMAKE:-cmake}" --install "$build" --prefix "$prefix" >"$work/install.out" 2>&1 || { cat "$work/install.out"; fail "install"; }
 
 # Layout
-for f in bin/q7400 bin/q7400-sim bin/q7400-synop share/applications/q7400.desktop \
+for f in bin/q7400 bin/q7400-sim bin/q7400-synop bin/q7400-messages share/applications/q7400.desktop \
     share/metainfo/io.github.q7400.Terminal.metainfo.xml share/icons/hicolor/scalable/apps/q7400.svg \
     share/man/man1/q7400.1.gz share/man/man1/q7400-sim.1.gz share/man/man1/q7400-synop.1.gz \
+    share/man/man1/q7400-messages.1.gz \
     share/doc/q7400/copyright share/doc/q7400/changelog.gz; do
     [ -e "$prefix/$f" ] || fail "$f not installed"
 done
@@ -44,7 +45,9 @@ grep -q -- "--port-name" "$work/sim-help.out" || fail "q7400-sim --help: $(cat "
 printf 'ZCZC 123\r\nAAXX 12061\r\n10384 11458 72708 10021 20003 39975 40138 57012 70211 8472/=\r\nNNNN\r\n' |
     "$prefix/bin/q7400-synop" >"$work/synop.out" || fail "q7400-synop exit status"
 grep -q '"station": "10384".*"PPPP": 1013.8' "$work/synop.out" || fail "q7400-synop: $(cat "$work/synop.out")"
-echo "q7400-sim --help and q7400-synop answer"
+"$prefix/bin/q7400-messages" --help >"$work/messages.out" 2>&1 || fail "q7400-messages --help exit status"
+grep -q "usage: q7400-messages" "$work/messages.out" || fail "q7400-messages --help: $(cat "$work/messages.out")"
+echo "q7400-sim --help, q7400-synop and q7400-messages answer"
 
 # The terminal under X
 if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then

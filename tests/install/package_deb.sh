@@ -25,11 +25,12 @@ dpkg-deb -I "$deb" >"$work/info" || fail "dpkg-deb -I"
 dpkg-deb -c "$deb" >"$work/contents" || fail "dpkg-deb -c"
 depends=$(sed -n 's/^ Depends: //p' "$work/info")
 echo "Depends: $depends"
-for d in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libstdc++6; do
+for d in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 libsqlite3-0 libstdc++6; do
     [[ $depends == *"$d "* || $depends == *"$d" || $depends == *"$d,"* ]] || fail "Depends lacks $d"
 done
-for f in ./usr/bin/q7400 ./usr/bin/q7400-sim ./usr/bin/q7400-synop ./usr/share/man/man1/q7400.1.gz \
-    ./usr/share/man/man1/q7400-sim.1.gz ./usr/share/man/man1/q7400-synop.1.gz ./usr/share/doc/q7400/copyright \
+for f in ./usr/bin/q7400 ./usr/bin/q7400-sim ./usr/bin/q7400-synop ./usr/bin/q7400-messages \
+    ./usr/share/man/man1/q7400.1.gz ./usr/share/man/man1/q7400-sim.1.gz ./usr/share/man/man1/q7400-synop.1.gz \
+    ./usr/share/man/man1/q7400-messages.1.gz ./usr/share/doc/q7400/copyright \
     ./usr/share/applications/q7400.desktop; do
     grep -q " $f\$" "$work/contents" || fail "$f not in the package"
 done

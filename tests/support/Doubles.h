@@ -261,6 +261,20 @@ public:
     std::string received;
 };
 
+// The message centre as the receive side feeds it: what it was given, noted in order.
+class FakeMessageFeed final : public MessageFeed {
+public:
+    void receivedText(std::string_view display, std::int64_t utcMs) override {
+        text += display;
+        events.push_back("text@" + std::to_string(utcMs));
+    }
+    void modeChanged(std::int64_t utcMs) override { events.push_back("mode@" + std::to_string(utcMs)); }
+    void tick(std::int64_t utcMs) override { events.push_back("tick@" + std::to_string(utcMs)); }
+    void connectionClosed(std::int64_t utcMs) override { events.push_back("closed@" + std::to_string(utcMs)); }
+    std::string text;
+    std::vector<std::string> events;
+};
+
 class FakeChooser final : public FileChooser {
 public:
     std::optional<std::string> chooseFile(const FileChooserRequest& r) override {

@@ -1,10 +1,12 @@
-// A settings store of the test's own: XDG_CONFIG_HOME points at a fresh temporary folder for the fixture's
-// life and is restored afterwards; the current directory can be moved there too.
+// Folders of the test's own: XDG_CONFIG_HOME (the serial ports folder, and the settings of the programs a test
+// starts) and XDG_DATA_HOME (the message database) point into a fresh temporary folder for the fixture's life and
+// are restored afterwards; the current directory can be moved there too.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -19,18 +21,23 @@ public:
         const char* made = ::mkdtemp(tmpl);
         EXPECT_NE(made, nullptr);
         dir_ = made != nullptr ? made : "/tmp";
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-            saved_ = old;
+        for (Saved& v : saved_) {
+            if (const char* old = std::getenv(v.name)) {
+                v.value = old;
+            }
         }
         ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
         savedCwd_ = std::filesystem::current_path();
     }
     ~TempStore() {
         std::filesystem::current_path(savedCwd_);
-        if (saved_) {
-            ::setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
+        for (const Saved& v : saved_) {
+            if (v.value) {
+                ::setenv(v.name, v.value->c_str(), 1);
+            } else {
+                ::unsetenv(v.name);
+            }
         }
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -43,8 +50,12 @@ public:
     void enter() const { std::filesystem::current_path(dir_); }
 
 private:
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
     std::filesystem::path dir_;
-    std::optional<std::string> saved_;
+    std::array<Saved, 2> saved_{{{"XDG_CONFIG_HOME", {}}, {"XDG_DATA_HOME", {}}}};
     std::filesystem::path savedCwd_;
 };
 

@@ -1,6 +1,8 @@
 #include "core/messages/MessageRecorder.h"
 
+#include <string.h>
 #include <algorithm>
+
 #include <cstring>
 #include <utility>
 
@@ -25,7 +27,20 @@ inline const char* Find(const char* from, const char* end, char c) {
 
 }  // namespace
 
-MessageRecorder::MessageRecorder(Sink sink, std::string marks) : sink_(std::move(sink)), marks_(std::move(marks)) {}
+void AnalyseMessage(FinishedMessage& m, std::string_view marks) {
+    // CR, the view's line end, as "\n"; branch-free so that it becomes vector code.
+    for (char& c : m.text) {
+        c = c == '\r' ? '\n' : c;
+    }
+    m.identity = ParseIdentity(m.text, marks);
+    const ErrorCount errors = CountErrors(m.text, marks);
+    m.errorMarks = errors.marks;
+    m.printable = errors.printable;
+    m.analysed = true;
+}
+
+MessageRecorder::MessageRecorder(Sink sink, std::string marks, bool deferAnalysis)
+    : sink_(std::move(sink)), marks_(std::move(marks)), deferAnalysis_(deferAnalysis) {}
 
 void MessageRecorder::feed(std::string_view text, std::int64_t utcMs) {
     if (text.empty()) {
@@ -70,9 +85,6 @@ void MessageRecorder::scanOutside(std::string_view& text, std::int64_t utcMs) {
 }
 
 void MessageRecorder::scanInside(std::string_view& text, std::int64_t utcMs) {
-    // Only the 'Z' and 'N' of the text (as much as the message has room for) and the characters right after
-    // them step the two entries; then the text joins the message in one copy, up to the character that completed
-    // an entry if one did (the rest is looked at again).
     const std::size_t room = kMaxMessageBytes - text_.size();
     if (room == 0) {
         finish(false, EndReason::TooLong, utcMs);
@@ -81,51 +93,83 @@ void MessageRecorder::scanInside(std::string_view& text, std::int64_t utcMs) {
     const std::string_view taken = text.substr(0, room);
     const char* const begin = taken.data();
     const char* const end = begin + taken.size();
-    const char* nextZ = Find(begin, end, 'Z');  // the next 'Z' at or after p (not looked for again at every 'N')
-    for (const char* p = begin; p < end; ++p) {
-        if (zczc_ == 0 && nnnn_ == 0) {
-            if (nextZ < p) {
-                nextZ = Find(p, end, 'Z');
-            }
-            p = Find(p, nextZ, 'N');
-            if (p == end) {
-                break;
-            }
-        }
-        const char c = *p;
+    bool found = false;      // an entry completed in the text
+    const char* done = end;  // just past the character that completed it
+    bool closes = false;     // the entry that completed is NNNN
+    const char* p = begin;
+    // Partial matches carried over from the text before are followed a character at a time until they end.
+    while (p < end && (zczc_ != 0 || nnnn_ != 0)) {
+        const char c = *p++;
         if (zczc_ == 0 && c == 'Z') {
             zStartMs_ = utcMs;
         }
         zczc_ = Step(kOpen, zczc_, c);
         nnnn_ = Step(kClose, nnnn_, c);
         if (nnnn_ == 4 || zczc_ == 4) {
-            const auto used = static_cast<std::size_t>(p + 1 - begin);
-            append(taken.substr(0, used));
-            text.remove_prefix(used);
-            if (nnnn_ == 4) {
-                finish(true, EndReason::Nnnn, utcMs);
-                return;
-            }
-            // The new message's "ZCZC" is not part of the one it ends.
-            text_.resize(text_.size() - 4);
-            zczc_ = 0;
-            finish(false, EndReason::NextZczc, utcMs);
-            openMessage(zStartMs_);
-            lastTextMs_ = utcMs;
-            return;
+            found = true;
+            done = p;
+            closes = nnnn_ == 4;
+            break;
         }
     }
-    append(taken);
-    text.remove_prefix(taken.size());
-}
-
-void MessageRecorder::append(std::string_view text) {
-    const std::size_t from = text_.size();
-    text_.append(text);
-    // CR, the view's line end, as "\n"; branch-free so that it becomes vector code.
-    for (auto it = text_.begin() + static_cast<std::ptrdiff_t>(from); it != text_.end(); ++it) {
-        *it = *it == '\r' ? '\n' : *it;
+    if (!found && p < end) {
+        // From a state of no partial match: NNNN completes at the first "NNNN" of the text, since a character
+        // that breaks a run of N cannot begin one. ZCZC is stepped from each 'Z' before that; a character that
+        // breaks it is not tried as a first one, so the next 'Z' is looked for after it.
+        const auto* n = static_cast<const char*>(::memmem(p, static_cast<std::size_t>(end - p), kClose, 4));
+        const char* const limit = n != nullptr ? n : end;
+        for (const char* z = Find(p, limit, 'Z'); z < limit; z = Find(z, limit, 'Z')) {
+            int state = 0;
+            const char* q = z;
+            while (q < end && state < 4 && *q == kOpen[state]) {
+                ++state;
+                ++q;
+            }
+            if (state == 4) {
+                zStartMs_ = utcMs;
+                found = true;
+                done = q;
+                break;
+            }
+            if (q == end) {
+                zStartMs_ = utcMs;
+                zczc_ = state;  // a partial match that the next text may complete
+                break;
+            }
+            z = q < limit ? q + 1 : limit;  // the character that broke it is not a first one
+        }
+        if (!found && n != nullptr) {
+            found = true;
+            done = n + 4;
+            closes = true;
+            zczc_ = 0;
+        } else if (!found && zczc_ == 0) {
+            // The run of N the text ends with, which the next text may complete.
+            const char* r = end;
+            while (r > p && nnnn_ < 3 && *(r - 1) == 'N') {
+                --r;
+                ++nnnn_;
+            }
+        }
     }
+    if (!found) {
+        append(taken);
+        text.remove_prefix(taken.size());
+        return;
+    }
+    const auto used = static_cast<std::size_t>(done - begin);
+    append(taken.substr(0, used));
+    text.remove_prefix(used);
+    if (closes) {
+        finish(true, EndReason::Nnnn, utcMs);
+        return;
+    }
+    // The new message's "ZCZC" is not part of the one it ends.
+    text_.resize(text_.size() - 4);
+    zczc_ = 0;
+    finish(false, EndReason::NextZczc, utcMs);
+    openMessage(zStartMs_);
+    lastTextMs_ = utcMs;
 }
 
 void MessageRecorder::openMessage(std::int64_t utcMs) {
@@ -142,16 +186,17 @@ void MessageRecorder::finish(bool complete, EndReason reason, std::int64_t utcMs
     open_ = false;
     nnnn_ = 0;
     FinishedMessage m;
-    m.text = std::move(text_);
+    // A copy of its own size; the buffer keeps its room for the next message.
+    m.text.assign(text_);
     text_.clear();
     m.receivedMs = receivedMs_;
     m.endedMs = utcMs;
     m.complete = complete;
     m.end = reason;
-    m.identity = ParseIdentity(m.text, marks_);
-    const ErrorCount errors = CountErrors(m.text, marks_);
-    m.errorMarks = errors.marks;
-    m.printable = errors.printable;
+    m.analysed = false;
+    if (!deferAnalysis_) {
+        AnalyseMessage(m, marks_);
+    }
     if (sink_) {
         sink_(std::move(m));
     }

@@ -36,6 +36,7 @@ enum class EndReason {
 
 struct FinishedMessage {
     std::string text;             // from "ZCZC" to "NNNN" inclusive (or where it ended), "\n" line ends
+                                  // (CR as received until analysed)
     std::int64_t receivedMs = 0;  // UTC ms of the chunk that brought the first character of "ZCZC"
     std::int64_t endedMs = 0;     // UTC ms of the last text or of the event that ended it
     bool complete = false;        // ended by NNNN
@@ -43,14 +44,22 @@ struct FinishedMessage {
     Identity identity;
     std::size_t errorMarks = 0;
     std::size_t printable = 0;
+    // The line ends, the identity and the counts are filled in.
+    bool analysed = true;
     double ErrorShare() const { return ErrorCount{errorMarks, printable}.Share(); }
 };
+
+// Fills in what the recorder may leave to another thread: CR line ends as "\n", the identity and the error counts.
+void AnalyseMessage(FinishedMessage& message, std::string_view marks);
 
 class MessageRecorder {
 public:
     using Sink = std::function<void(FinishedMessage&&)>;
 
-    explicit MessageRecorder(Sink sink, std::string marks = std::string(kDefaultErrorMarks));
+    // With analysis deferred, the messages handed to the sink are not analysed (AnalyseMessage): the receive side
+    // only finds them, and the store's writer does the rest.
+    explicit MessageRecorder(Sink sink, std::string marks = std::string(kDefaultErrorMarks),
+                             bool deferAnalysis = false);
 
     // Display text received at utcMs.
     void feed(std::string_view text, std::int64_t utcMs);
@@ -68,13 +77,13 @@ public:
 private:
     void finish(bool complete, EndReason reason, std::int64_t utcMs);
     void openMessage(std::int64_t utcMs);
-    // Appends text to the open message, CR as "\n".
-    void append(std::string_view text);
+    void append(std::string_view text) { text_.append(text); }
     void scanOutside(std::string_view& text, std::int64_t utcMs);
     void scanInside(std::string_view& text, std::int64_t utcMs);
 
     Sink sink_;
     std::string marks_;
+    bool deferAnalysis_ = false;
     bool open_ = false;
     std::string text_;             // the open message
     std::int64_t receivedMs_ = 0;  // of the open message

@@ -62,16 +62,23 @@ std::optional<Notice> MessageStore::open(const std::string& path) {
 }
 
 void MessageStore::submit(FinishedMessage message) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
+        // The writer is woken only when it may be waiting: with nothing queued, or for the retry of a failed
+        // write. Otherwise it takes this message after the ones before, and a burst of messages costs the
+        // receive side no more than the queue.
+        wake = (queue_.empty() && !busy_) || blocked_;
         queue_.push_back(std::move(message));
         if (queue_.size() > settings_.maxWaiting) {
             queue_.pop_front();
             ++dropped_;
         }
-        retryNow_ = true;
+        retryNow_ = retryNow_ || blocked_;
     }
-    wake_.notify_one();
+    if (wake) {
+        wake_.notify_one();
+    }
 }
 
 void MessageStore::applySettings(const StoreSettings& settings) {
@@ -121,20 +128,20 @@ void MessageStore::tell(const Notice& notice) {
 
 void MessageStore::run() {
     std::unique_lock lock(mutex_);
-    bool blocked = false;  // the last write failed: wait for a retry before the next
+    blocked_ = false;
     nextPurgeMs_ = now_() + active_.purgeEveryMs;
     for (;;) {
         auto ready = [&] {
             return stopping_ || settingsChanged_ || purgeRequested_ || dropped_ > 0 || retryNow_ ||
-                   (!queue_.empty() && !blocked);
+                   (!queue_.empty() && !blocked_);
         };
-        const std::int64_t sleepMs = blocked ? active_.retryMs : std::min(active_.purgeEveryMs, kPurgeLookMs);
+        const std::int64_t sleepMs = blocked_ ? active_.retryMs : std::min(active_.purgeEveryMs, kPurgeLookMs);
         if (!wake_.wait_for(lock, std::chrono::milliseconds(sleepMs), ready)) {
-            blocked = false;  // time to try the waiting messages again
+            blocked_ = false;  // time to try the waiting messages again
         }
         if (retryNow_) {
             retryNow_ = false;
-            blocked = false;
+            blocked_ = false;
         }
         if (settingsChanged_) {
             settingsChanged_ = false;
@@ -143,7 +150,7 @@ void MessageStore::run() {
             active_ = settings;
             ApplyToConnection(db_, active_);
             lock.lock();
-            blocked = false;
+            blocked_ = false;
         }
         if (dropped_ > 0) {
             Notice n{Notice::Kind::MessagesDropped, {}, path_, {}, dropped_};
@@ -156,11 +163,14 @@ void MessageStore::run() {
             tell(n);
             lock.lock();
         }
-        while (!blocked && !queue_.empty()) {
+        while (!blocked_ && !queue_.empty()) {
             FinishedMessage message = std::move(queue_.front());
             queue_.pop_front();
             busy_ = true;
             lock.unlock();
+            if (!message.analysed) {
+                AnalyseMessage(message, active_.marks);  // left to this thread by the receive side
+            }
             Commit commit;
             const WriteResult result = write(message, commit);
             if (result == WriteResult::Written) {
@@ -184,7 +194,7 @@ void MessageStore::run() {
                 queue_.pop_front();
                 ++dropped_;
             }
-            blocked = true;
+            blocked_ = true;
             if (!waitingNoticeGiven_ && result == WriteResult::NoSpace) {
                 waitingNoticeGiven_ = true;
                 Notice n{Notice::Kind::WriteWaiting, {}, path_, {}, queue_.size()};
@@ -203,7 +213,7 @@ void MessageStore::run() {
             purge();
             lock.lock();
         }
-        if (stopping_ && (queue_.empty() || blocked)) {
+        if (stopping_ && (queue_.empty() || blocked_)) {
             break;
         }
     }

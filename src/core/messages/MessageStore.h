@@ -130,7 +130,8 @@ private:
     bool purgeRequested_ = false;
     bool retryNow_ = false;
     bool stopping_ = false;
-    bool busy_ = false;  // the writer has a message out of the queue
+    bool busy_ = false;     // the writer has a message out of the queue
+    bool blocked_ = false;  // the last write failed: the writer waits for a retry before the next
     std::size_t dropped_ = 0;
     std::size_t unwritten_ = 0;
     std::thread writer_;

@@ -20,11 +20,20 @@ void ReceivePipeline::Process(std::string_view bytes) {
 void ReceivePipeline::AbandonFrame() {
     LogFileManager::Batch batch(p_.log);
     frames_.Abandon();
+    p_.messages.connectionClosed(p_.clock.utcMs());
 }
 
 void ReceivePipeline::FrameTick() {
     LogFileManager::Batch batch(p_.log);
     frames_.Tick();
+    p_.messages.tick(p_.clock.utcMs());
+}
+
+void ReceivePipeline::setMode(int mode) {
+    if (mode != renderer_.CurrentMode()) {
+        p_.messages.modeChanged(p_.clock.utcMs());
+    }
+    renderer_.SetCurrentMode(mode);
 }
 
 void ReceivePipeline::WriteBanner(bool start) {
@@ -63,7 +72,7 @@ void ReceivePipeline::frame(std::string_view collection, const FrameLocation& wh
     }
     status_ = DecodeStatusFrame(collection, where.r, p_.tables);
     if (status_.mode) {
-        renderer_.SetCurrentMode(*status_.mode);
+        setMode(*status_.mode);
     }
     showStatus();
     p_.link.FrameDecoded(status_);
@@ -87,6 +96,7 @@ void ReceivePipeline::handleText(std::string& raw, std::string& display) {
     if (display.empty()) {
         return;
     }
+    p_.messages.receivedText(display, p_.clock.utcMs());
     // Text after a silence long enough for "NO SIGNAL": a line says how long it lasted, before the text.
     const std::string recovered = p_.link.TextArrives();
     if (!recovered.empty()) {

@@ -37,6 +37,7 @@ public:
         Caption& caption;
         SynopFeed& synop;
         PrinterOut& printer;
+        MessageFeed& messages;
         LogFileManager& log;
         LinkEvents& link;
     };
@@ -49,7 +50,7 @@ public:
     void AbandonFrame() override;
     void FrameTick() override;
     void WriteBanner(bool start) override;
-    void ModeStepped(int mode) override { renderer_.SetCurrentMode(mode); }
+    void ModeStepped(int mode) override { setMode(mode); }
     const DecoderStatus& Status() const override { return status_; }
     bool AutomaticStatus() const override { return automaticStatus_; }
 
@@ -70,6 +71,8 @@ private:
     // One piece of received text: to the SYNOP component, the view and the log, the "Text" panel and the printer.
     void handleText(std::string& raw, std::string& display);
     void showStatus();
+    // The renderer's mode, and the message centre told when it changes.
+    void setMode(int mode);
 
     Parts p_;
     DisplayText display_;

@@ -48,6 +48,7 @@ bool Lifecycle::startup(const RunOptions& run) {
     const TwipPoint at = KeepOnScreen(TwipRect{place.x, place.y, designed.width, designed.height}, steps_.screens());
     steps_.moveWindow(at.left, at.top);
     steps_.loadMemories();
+    steps_.openMessages();
 
     std::string settings = store_.text(Key::Settings);
     if (settings.empty() && run.device) {
@@ -101,6 +102,7 @@ void Lifecycle::shutdown() {
         steps_.processPendingEvents();
     }
     steps_.closePort();
+    steps_.closeMessages();
     if (steps_.logOpen()) {
         steps_.closeLog();
     }

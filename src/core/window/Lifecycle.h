@@ -45,12 +45,16 @@ public:
     // closed).
     virtual bool openPort() = 0;
     virtual void showSerialSettings() = 0;
+    // Opens the message database; what is received from now on is kept there.
+    virtual void openMessages() = 0;
     virtual void openAutomaticLog() = 0;
     // Opens the log at a path given on the command line.
     virtual void openLogAt(const std::string& path) = 0;
     // Shut-down.
     virtual void processPendingEvents() = 0;
     virtual void closePort() = 0;
+    // Ends a message still open and writes every finished one to the message database.
+    virtual void closeMessages() = 0;
     virtual bool logOpen() const = 0;
     virtual void closeLog() = 0;
 };

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 
 namespace q7400 {
 
@@ -127,6 +128,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     term_ = new TermView(canvas_);
     term_->setGeometry(px(layout::kTerm));
+    alarm_ = new AlarmBar(canvas_);
+    connect(alarm_, &AlarmBar::ring, this, &MainWindow::beep);
+    connect(alarm_, &AlarmBar::acknowledged, this, [this] {
+        layoutCanvas();
+        if (commands_ != nullptr) {
+            commands_->command(Command::AcknowledgeAlarm);
+        }
+    });
 
     const int cw = scale_.toPixels(layout::kCharWidth);
     statusBar_ = new PanelBar({{Q("Port"), QString(), Q("Serial port"), 0, 7},
@@ -309,8 +318,22 @@ void MainWindow::layoutCanvas() {
     const auto place = TerminalViewPlace(scale_.toTwips(canvas_->width()), scale_.toTwips(canvas_->height()),
                                          scale_.toTwips(frame_->height()), layout::kStatusBarHeight);
     if (place) {
-        term_->setGeometry(0, frame_->height(), canvas_->width(), scale_.toPixels(place->height));
+        // A standing alarm takes the top of the view's place.
+        const int alarmH = alarm_->standing() ? alarm_->sizeHint().height() : 0;
+        alarm_->setGeometry(0, frame_->height(), canvas_->width(), alarmH);
+        const int viewH = std::max(0, scale_.toPixels(place->height) - alarmH);
+        term_->setGeometry(0, frame_->height() + alarmH, canvas_->width(), viewH);
     }
+}
+
+void MainWindow::showAlarm(const std::string& text) {
+    alarm_->raiseAlarm(latin1(text));
+    layoutCanvas();
+}
+
+void MainWindow::clearAlarm() {
+    alarm_->clearAlarm();
+    layoutCanvas();
 }
 
 QString MainWindow::latin1(std::string_view text) {

@@ -24,6 +24,7 @@
 #include "core/printer/Printer.h"
 #include "core/window/Geometry.h"
 #include "core/window/ViewInteractions.h"
+#include "gui/window/AlarmBar.h"
 #include "gui/window/PanelBar.h"
 #include "gui/window/TermView.h"
 
@@ -31,13 +32,14 @@ namespace q7400 {
 
 // The commands of the menu and the toolbar.
 enum class Command {
-    Properties,  // "&Properties...", toolbar "Properties"
-    Memories,    // "&Memories...", toolbar "Memories"
-    OpenLog,     // "&Open Log File...", toolbar "CreateLogFile"
-    CloseLog,    // "&Close Log File", toolbar "CloseLogFile"
-    EditLog,     // toolbar "Edit"
-    Synop,       // toolbar "Synop"
-    Serial,      // "&Serial..."
+    Properties,        // "&Properties...", toolbar "Properties"
+    Memories,          // "&Memories...", toolbar "Memories"
+    OpenLog,           // "&Open Log File...", toolbar "CreateLogFile"
+    CloseLog,          // "&Close Log File", toolbar "CloseLogFile"
+    EditLog,           // toolbar "Edit"
+    Synop,             // toolbar "Synop"
+    Serial,            // "&Serial..."
+    AcknowledgeAlarm,  // the alarm bar's "Acknowledge"
 };
 
 // The user's commands, as the window reports them.
@@ -152,8 +154,14 @@ public:
     using FileHook = std::function<std::optional<std::string>(const FileChooserRequest&)>;
     void setFileHook(FileHook hook) { fileHook_ = std::move(hook); }
 
+    // The alarm bar above the terminal view, with text; it stands, ringing, until "Acknowledge" is pressed (which
+    // the window reports as Command::AcknowledgeAlarm) or it is cleared.
+    void showAlarm(const std::string& text);
+    void clearAlarm();
+
     // Controls, for the composition root and the tests.
     TermView* term() const { return term_; }
+    AlarmBar* alarmBar() const { return alarm_; }
     PanelBar* bar(Bar which) const;
     QComboBox* modeList() const { return modSel_; }
     QPushButton* memoryButton(int n) const { return mem_.at(static_cast<std::size_t>(n)); }
@@ -184,6 +192,7 @@ private:
     TwipScale scale_;
     QWidget* canvas_ = nullptr;
     TermView* term_ = nullptr;
+    AlarmBar* alarm_ = nullptr;
     QFrame* frame_ = nullptr;
     PanelBar* bar0_ = nullptr;
     PanelBar* bar1_ = nullptr;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/messages/MessageCatalog.h"
@@ -21,6 +23,53 @@ void Check(bool ok, const char* what) {
         __builtin_trap();
     }
     (void)what;
+}
+
+// The messages of a text found one character at a time, the way the marker scan steps its entries: the
+// reference for the recorder's faster search. Each message's text as received (CR kept) and whether it is
+// complete.
+std::vector<std::pair<std::string, bool>> ReferenceMessages(std::string_view text) {
+    auto step = [](const char* pattern, int pos, char c) { return c == pattern[pos] ? pos + 1 : 0; };
+    std::vector<std::pair<std::string, bool>> out;
+    bool open = false;
+    std::string current;
+    int zczc = 0;
+    int nnnn = 0;
+    for (const char c : text) {
+        if (open && current.size() == kMaxMessageBytes) {
+            out.emplace_back(std::move(current), false);  // the character is looked at again outside
+            current.clear();
+            open = false;
+            nnnn = 0;
+        }
+        if (!open) {
+            zczc = step("ZCZC", zczc, c);
+            if (zczc == 4) {
+                open = true;
+                current = "ZCZC";
+                zczc = nnnn = 0;
+            }
+            continue;
+        }
+        current += c;
+        zczc = step("ZCZC", zczc, c);
+        nnnn = step("NNNN", nnnn, c);
+        if (nnnn == 4) {
+            out.emplace_back(std::move(current), true);
+            current.clear();
+            open = false;
+            zczc = nnnn = 0;
+        } else if (zczc == 4) {
+            current.resize(current.size() - 4);
+            out.emplace_back(std::move(current), false);
+            current = "ZCZC";
+            zczc = nnnn = 0;
+        }
+    }
+    if (open) {
+        out.emplace_back(std::move(current), false);
+    }
+    return out;
 }
 
 }  // namespace
@@ -77,6 +126,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(whole.size() == pieces.size(), "same count");
         for (std::size_t i = 0; i < whole.size() && i < pieces.size(); ++i) {
             Check(whole[i].text == pieces[i].text && whole[i].complete == pieces[i].complete, "same messages");
+        }
+        // Found as a character-at-a-time scan finds them (line ends aside, which analysis turns into "\n").
+        const auto reference = ReferenceMessages(fed);
+        Check(reference.size() == pieces.size(), "the reference's count");
+        for (std::size_t i = 0; i < reference.size() && i < pieces.size(); ++i) {
+            std::string expected = reference[i].first;
+            for (char& c : expected) {
+                c = c == '\r' ? '\n' : c;
+            }
+            Check(expected == pieces[i].text && reference[i].second == pieces[i].complete, "the reference's messages");
         }
     }
 

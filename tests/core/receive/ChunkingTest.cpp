@@ -40,7 +40,7 @@ Output run(const std::string& text, const std::vector<std::size_t>& cuts, const 
         LogFileManager log(p.shell, p.title, p.chooser, p.controls, p.clock);
         p.chooser.answers.push_back(logPath);
         log.LogOpen(false);
-        ReceivePipeline pipeline(p.parts(log));
+        ReceivePipeline pipeline(p.parts(log, p.messages));
         pipeline.renderer().BuildMarkers();
         pipeline.renderer().Reset();
         std::size_t from = 0;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/messages/MessageCentre.h"
 #include "core/receive/HeldView.h"
 #include "core/receive/QuietFakes.h"
 #include "core/receive/ReceivePipeline.h"
@@ -83,10 +84,11 @@ const std::filesystem::path& workDir() {
     std::abort();
 }
 
-// A quiet pipeline drawing into a recording view, with its log file.
+// A quiet pipeline drawing into a recording view, with its log file and the message centre's recorder, whose
+// messages it keeps.
 struct Rendering {
     Rendering(const QuietSetup& setup, std::filesystem::path logFile)
-        : logPath(std::move(logFile)), p(setup, held, logPath.string()) {}
+        : logPath(std::move(logFile)), p(setup, held, logPath.string(), &feed) {}
     // Closes the log; what the file holds.
     std::string closeLog() {
         p.log.LogClose();
@@ -96,17 +98,36 @@ struct Rendering {
     RecordingView view;
     HeldView held{view};
     std::filesystem::path logPath;
+    std::vector<std::string> messages;  // each finished message's text and how it ended
+    messages::MessageRecorder recorder{[this](messages::FinishedMessage&& m) {
+        if (m.text.size() > messages::kMaxMessageBytes || m.text.rfind("ZCZC", 0) != 0 ||
+            (m.complete && m.text.size() >= 4 && m.text.compare(m.text.size() - 4, 4, "NNNN") != 0)) {
+            fail("a message out of shape or over its bound");
+        }
+        messages.push_back(std::move(m.text) + "|" + std::to_string(static_cast<int>(m.end)));
+    }};
+    messages::RecorderFeed feed{recorder};
     QuietPipeline p;
 };
 
-// The same text, options and keywords once more, fed one byte at a time: what the view and the log show.
-std::pair<std::string, std::string> renderBytewise(const QuietSetup& setup, std::string_view text) {
+// The same text, options and keywords once more, fed one byte at a time: what the view and the log show, and the
+// messages found.
+struct Bytewise {
+    std::string view;
+    std::string log;
+    std::vector<std::string> messages;
+};
+// The port closes before the last `tail` bytes, as it did for the chunks.
+Bytewise renderBytewise(const QuietSetup& setup, std::string_view text, std::size_t tail) {
     Rendering r(setup, workDir() / "bytewise.log");
     for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at == text.size() - tail) {
+            r.p.pipeline.AbandonFrame();
+        }
         r.p.pipeline.Process(text.substr(at, 1));
     }
     std::string log = r.closeLog();
-    return {r.view.styled, std::move(log)};
+    return {r.view.styled, std::move(log), std::move(r.messages)};
 }
 
 }  // namespace
@@ -186,9 +207,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // Port closed, pause over, and a last character that starts nothing flushes what is held.
+    const std::string_view last = ".\r\n.";
     r.p.pipeline.AbandonFrame();
     r.held.resume();
-    r.p.pipeline.Process(".\r\n.");
+    r.p.pipeline.Process(last);
     const std::string logText = r.closeLog();
     const std::size_t logLower = lowerCount(logText);
     const RecordingView& view = r.view;
@@ -202,13 +224,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("view and log disagree");
     }
     if (cutAnyhow) {
-        fed += ".\r\n.";
-        const auto [bytewiseView, bytewiseLog] = renderBytewise(setup, fed);
-        if (neverPaused && bytewiseView != view.styled) {
+        fed += last;
+        const Bytewise bytewise = renderBytewise(setup, fed, last.size());
+        if (neverPaused && bytewise.view != view.styled) {
             fail("the view differs from the same text fed byte by byte");
         }
-        if (bytewiseLog != logText) {
+        if (bytewise.log != logText) {
             fail("the log differs from the same text fed byte by byte");
+        }
+        if (bytewise.messages != r.messages) {
+            fail("the messages found depend on how the text was cut");
         }
     }
     return 0;

@@ -68,6 +68,14 @@ public:
     bool openInEditor(const std::string&) override { return true; }
 };
 
+class QuietMessages : public MessageFeed {
+public:
+    void receivedText(std::string_view, std::int64_t) override {}
+    void modeChanged(std::int64_t) override {}
+    void tick(std::int64_t) override {}
+    void connectionClosed(std::int64_t) override {}
+};
+
 // Counts the decoded status frames.
 class QuietLink : public LinkEvents {
 public:
@@ -82,6 +90,7 @@ struct QuietParts {
     QuietShell shell;
     QuietSynop synop;
     QuietPrinter printer;
+    QuietMessages messages;
     FakeClock clock;
     QuietLink link;
     QuietChooser chooser;
@@ -99,12 +108,14 @@ struct QuietSetup {
 
 // A pipeline on records of its own, the quiet parts and the caller's view, started as a session starts: the
 // parameter tables for the setup's PROM version, the marker table with the setup's keywords, the renderer reset,
-// and (unless logPath is empty) a fresh log at logPath.
+// and (unless logPath is empty) a fresh log at logPath. The message centre is the caller's, or one that takes
+// nothing.
 struct QuietPipeline {
-    QuietPipeline(const QuietSetup& setup, TerminalView& view, const std::string& logPath)
+    QuietPipeline(const QuietSetup& setup, TerminalView& view, const std::string& logPath,
+                  MessageFeed* messages = nullptr)
         : options(setup.options),
           pipeline(ReceivePipeline::Parts{options, tables, q.clock, view, q.panels, q.shell, q.title, q.synop,
-                                          q.printer, log, q.link}) {
+                                          q.printer, messages != nullptr ? *messages : q.messages, log, q.link}) {
         q.synop.available = setup.synopAvailable;
         BuildParameterTables(tables, options.PromVers);
         if (!logPath.empty()) {

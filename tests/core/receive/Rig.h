@@ -32,8 +32,8 @@ public:
 
 // The records and the doubles a pipeline works with, as the terminal wires them.
 struct PipelineParts {
-    ReceivePipeline::Parts parts(LogFileManager& log) {
-        return {options, tables, clock, held, panels, shell, title, synop, printer, log, link};
+    ReceivePipeline::Parts parts(LogFileManager& log, MessageFeed& messageFeed) {
+        return {options, tables, clock, held, panels, shell, title, synop, printer, messageFeed, log, link};
     }
 
     OptionRecord options;
@@ -45,15 +45,18 @@ struct PipelineParts {
     FakeShell shell;
     FakeSynop synop;
     FakePrinterOut printer;
+    FakeMessageFeed messages;
     FakeLinkEvents link;
     FakeChooser chooser;
     FakeLogControls controls;
     WindowTitle title{shell};
 };
 
-// Everything a pipeline needs, with a log file open in the workspace ("rx.log") unless told otherwise.
+// Everything a pipeline needs, with a log file open in the workspace ("rx.log") unless told otherwise, and the
+// message centre the test gives (else a recording one).
 struct Rig : PipelineParts {
-    explicit Rig(bool openLog = true, int promVers = 1) {
+    explicit Rig(bool openLog = true, int promVers = 1, MessageFeed* messageFeed = nullptr)
+        : messageFeed_(messageFeed != nullptr ? *messageFeed : messages) {
         clock.ms = 0;
         shell.busy = true;  // as a status request leaves it
         options.PromVers = promVers;
@@ -75,9 +78,10 @@ struct Rig : PipelineParts {
     }
     bool collecting() const { return pipeline.frames().Collecting(); }
 
+    MessageFeed& messageFeed_;
     TempWorkspace ws;
     LogFileManager log{shell, title, chooser, controls, clock};
-    ReceivePipeline pipeline{parts(log)};
+    ReceivePipeline pipeline{parts(log, messageFeed_)};
 };
 
 }  // namespace q7400::test

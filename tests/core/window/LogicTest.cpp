@@ -341,10 +341,12 @@ public:
         return openSucceeds;
     }
     void showSerialSettings() override { log("serialSettings"); }
+    void openMessages() override { log("openMessages"); }
     void openAutomaticLog() override { log("autoLog"); }
     void openLogAt(const std::string& path) override { log("logAt:" + path); }
     void processPendingEvents() override { log("events"); }
     void closePort() override { log("closePort"); }
+    void closeMessages() override { log("closeMessages"); }
     bool logOpen() const override { return logIsOpen; }
     void closeLog() override { log("closeLog"); }
 
@@ -429,6 +431,7 @@ TEST_F(LifecycleTest, FirstStartWithAnEmptyStoreAsksForTheSerialSettings) {
     EXPECT_LT(steps.at("loadOptions"), steps.at("resetWindow"));
     EXPECT_TRUE(steps.made("move:10,10"));
     EXPECT_TRUE(steps.made("loadMemories"));
+    EXPECT_LT(steps.at("openMessages"), steps.at("configure:|1|0|-")) << "the database is open before any text";
     // Without stored line parameters the port is configured but not opened: the serial settings dialog comes.
     EXPECT_TRUE(steps.made("configure:|1|0|-"));
     EXPECT_FALSE(steps.made("openPort"));
@@ -533,9 +536,10 @@ TEST_F(LifecycleTest, ShutDownStoresThePlacesThenClosesThePortBeforeTheLogOnce) 
     steps.calls.clear();
     life->shutdown();
     life->shutdown();  // a signal after the close changes nothing
-    // The SYNOP window's place is read before the component closes; the port closes before the log, so that all
-    // that was received reaches the log.
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"synop.close", "events", "closePort", "closeLog"}));
+    // The SYNOP window's place is read before the component closes; the port closes before the message database
+    // and the log, so that all that was received reaches them.
+    EXPECT_EQ(steps.calls,
+              (std::vector<std::string>{"synop.close", "events", "closePort", "closeMessages", "closeLog"}));
     EXPECT_EQ(stored("Xa"), 111);
     EXPECT_EQ(stored("Ya"), 222);
     EXPECT_EQ(stored("Wa"), 3333);
@@ -548,7 +552,8 @@ TEST_F(LifecycleTest, ShutDownStoresThePlacesThenClosesThePortBeforeTheLogOnce) 
     run("");
     steps.calls.clear();
     life->shutdown();
-    EXPECT_EQ(steps.calls, (std::vector<std::string>{"closePort"})) << "no component to close, no log open";
+    EXPECT_EQ(steps.calls, (std::vector<std::string>{"closePort", "closeMessages"}))
+        << "no component to close, no log open";
 }
 
 // ---------------------------------------------------------------- memories

@@ -284,12 +284,13 @@ protected:
     test::FakeView view;
     test::FakeSynop synop;
     test::FakePrinterOut printer;
+    test::FakeMessageFeed messages;
     test::FakeChooser chooser;
     test::FakeLogControls logControls;
     LogFileManager log{shell, title, chooser, logControls, clock};
     // The link and the receive side, each handed the other.
-    ReceivePipeline pipeline{
-        ReceivePipeline::Parts{options, tables, clock, view, panels, shell, title, synop, printer, log, realLink}};
+    ReceivePipeline pipeline{ReceivePipeline::Parts{options, tables, clock, view, panels, shell, title, synop, printer,
+                                                    messages, log, realLink}};
     DeviceLink realLink{linkParts(pipeline)};
     pid_t sim_ = -1;
     std::string rxLog;

@@ -25,9 +25,10 @@
 #include "gui/devices/QtSerialPort.h"
 #include "gui/dialogs/MemoriesDialog.h"
 #include "gui/dialogs/SerialDialog.h"
+#include "gui/window/AlarmBar.h"
 #include "support/Doubles.h"
-#include "support/FrameBuilder.h"
 #include "support/FakeSynopComponent.h"
+#include "support/FrameBuilder.h"
 #include "support/OffscreenApp.h"
 #include "support/PtyFixture.h"
 #include "support/TempStore.h"
@@ -719,6 +720,38 @@ TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort)
     EXPECT_EQ(panel(Bar::Main, "Port"), "COM2");
     EXPECT_EQ(panel(Bar::Main, "Status"), "Waiting");  // reconnected: a status request is pending
     EXPECT_TRUE(w().greenLedInFront());
+}
+
+// A new search-and-rescue message raises the red bar above the view, which rings until it is acknowledged;
+// reception goes on under it, and a repeat of the same message raises nothing.
+TEST_F(WindowTest, ASearchAndRescueMessageRaisesTheAlarmUntilAcknowledged) {
+    start(true);
+    port->receive(test::Frame(test::Envelope::Long));  // the answer to the opening's request
+    messages.clear();
+    AlarmBar* bar = w().alarmBar();
+    EXPECT_FALSE(bar->standing());
+    const int viewTop = w().term()->geometry().top();
+    const int beeps = w().beepCount();
+    const std::string sar = "ZCZC OD12\r\nMAYDAY RELAY FISHING VESSEL ALBATROS\r\nNNNN\r\n";
+    port->receive(sar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->standing(); }, 10000));
+    EXPECT_EQ(bar->text().toStdString().rfind("SEARCH AND RESCUE message OD12 from station O, received ", 0), 0u)
+        << bar->text().toStdString();
+    EXPECT_GT(w().beepCount(), beeps) << "it rings at once";
+    EXPECT_GT(w().term()->geometry().top(), viewTop) << "the bar takes the top of the view's place";
+    EXPECT_TRUE(messages.empty()) << "no box";
+
+    port->receive("GALE WARNING FOLLOWS\r\n");
+    EXPECT_NE(viewText().find("GALE WARNING FOLLOWS"), std::string::npos) << "reception goes on";
+
+    QTest::mouseClick(bar->acknowledgeButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->standing());
+    EXPECT_EQ(w().term()->geometry().top(), viewTop);
+    // The same message heard again is a repeat: no alarm. A new one is; its commit comes after the repeat's.
+    port->receive(sar);
+    port->receive("ZCZC OD13\r\nPIRACY ATTACK REPORTED\r\nNNNN\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->standing(); }, 10000));
+    EXPECT_NE(bar->text().toStdString().find("OD13"), std::string::npos) << bar->text().toStdString();
 }
 
 }  // namespace

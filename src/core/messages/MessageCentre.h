@@ -1,0 +1,64 @@
+// The message centre as the terminal runs it: the recorder that finds the messages in the received display text
+// and the store that keeps them, behind the receive side's MessageFeed. The store's writer reports each commit
+// and notice on its own thread; the caller hands them on to its own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/messages/MessageRecorder.h"
+#include "core/messages/MessageStore.h"
+#include "core/ports/TextConsumers.h"
+
+namespace q7400::messages {
+
+// Hands the receive side's text and events to a recorder; a closed connection ends a message still open.
+class RecorderFeed final : public MessageFeed {
+public:
+    explicit RecorderFeed(MessageRecorder& recorder) : recorder_(recorder) {}
+    void receivedText(std::string_view display, std::int64_t utcMs) override { recorder_.feed(display, utcMs); }
+    void modeChanged(std::int64_t utcMs) override { recorder_.modeChanged(utcMs); }
+    void tick(std::int64_t utcMs) override { recorder_.tick(utcMs); }
+    void connectionClosed(std::int64_t utcMs) override { recorder_.flush(utcMs); }
+
+private:
+    MessageRecorder& recorder_;
+};
+
+// What the alarm bar says of a new search-and-rescue message: "SEARCH AND RESCUE message OD12 from station O,
+// received 2026-12-13 13:10 UTC".
+std::string AlarmText(const Commit& commit);
+
+class MessageCentre {
+public:
+    MessageCentre(StoreSettings settings, MessageStore::CommitCallback onCommit,
+                  MessageStore::NoticeCallback onNotice = {}, MessageStore::Clock now = SystemNowMs);
+    ~MessageCentre();
+    MessageCentre(const MessageCentre&) = delete;
+    MessageCentre& operator=(const MessageCentre&) = delete;
+
+    // Opens or makes the database; messages finished before are kept waiting and written then. The notice of the
+    // opening (a damaged file kept aside, a database only in memory), if any.
+    std::optional<Notice> open(const std::string& path);
+    // At shut-down: a message still open ends, incomplete, and everything waiting is written. How many messages
+    // could not be written. Later calls do nothing.
+    std::size_t close(std::int64_t utcMs);
+
+    MessageFeed& feed() { return feed_; }
+    const MessageStore& store() const { return store_; }
+    const StoreSettings& settings() const { return settings_; }
+    // New settings: the error marks for the messages that end from now on, the windows for those committed.
+    void applySettings(const StoreSettings& settings);
+
+private:
+    StoreSettings settings_;
+    MessageStore store_;
+    MessageRecorder recorder_;
+    RecorderFeed feed_{recorder_};
+    bool closed_ = false;
+};
+
+}  // namespace q7400::messages
