@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <algorithm>
+#include <iterator>
 
 #include "core/messages/Identity.h"
 
@@ -61,10 +62,7 @@ void MessageListModel::setQuery(const MessageFilter& filter, const MessageSort& 
     count_ = count;
     dataVersion_ = version;
     setHead(head);
-    if (!head.empty()) {
-        // The first page is the one the view asks for next.
-        pages_[0] = Page{std::move(head), ++useClock_};
-    }
+    keepFirstPage(std::move(head));  // the page the view asks for next
     endResetModel();
     if (read) {
         succeed();
@@ -86,14 +84,16 @@ MessageListModel::Update MessageListModel::update(const MessageFilter& filter,
         const int oldCount = count_;
         const int newCount = static_cast<int>(catalog_->count(filter));
         const long delta = static_cast<long>(newCount) - oldCount;
-        if (sameShape && error_.isEmpty() && delta >= 0 && delta <= kMaxRowsAtTop) {
+        const bool fewAtTop = sameShape && error_.isEmpty() && delta >= 0 && delta <= kMaxRowsAtTop;
+        const int k = fewAtTop ? static_cast<int>(delta) : 0;
+        // One read serves both: the check of the old head and, when the list is read again, its first page.
+        std::vector<MessageRow> head = catalog_->rows(
+            filter, sort_, 0, std::max<std::size_t>(static_cast<std::size_t>(k) + head_.size(), kPageRows));
+        if (fewAtTop) {
             // Were the new rows all inserted above the old first ones? Then the old head follows them unchanged.
-            const int k = static_cast<int>(delta);
-            const std::vector<MessageRow> fresh =
-                catalog_->rows(filter, sort_, 0, static_cast<std::size_t>(k) + head_.size());
-            bool atTop = fresh.size() == static_cast<std::size_t>(k) + head_.size();
+            bool atTop = head.size() >= static_cast<std::size_t>(k) + head_.size();
             for (std::size_t i = 0; atTop && i < head_.size(); ++i) {
-                atTop = fresh[static_cast<std::size_t>(k) + i].id == head_[i];
+                atTop = head[static_cast<std::size_t>(k) + i].id == head_[i];
             }
             if (atTop) {
                 filter_ = filter;
@@ -103,7 +103,8 @@ MessageListModel::Update MessageListModel::update(const MessageFilter& filter,
                 }
                 pages_.clear();
                 count_ = newCount;
-                setHead(fresh);
+                setHead(head);
+                keepFirstPage(std::move(head));
                 if (k > 0) {
                     endInsertRows();
                 }
@@ -116,7 +117,6 @@ MessageListModel::Update MessageListModel::update(const MessageFilter& filter,
                 return {k > 0 ? Change::RowsAtTop : Change::InPlace, k, delta};
             }
         }
-        std::vector<MessageRow> head = catalog_->rows(filter, sort_, 0, kPageRows);
         if (beforeReset) {
             beforeReset();
         }
@@ -126,9 +126,7 @@ MessageListModel::Update MessageListModel::update(const MessageFilter& filter,
         pages_.clear();
         count_ = newCount;
         setHead(head);
-        if (!head.empty()) {
-            pages_[0] = Page{std::move(head), ++useClock_};
-        }
+        keepFirstPage(std::move(head));
         endResetModel();
         succeed();
         return {Change::Reset, 0, delta};
@@ -145,6 +143,30 @@ void MessageListModel::setHead(const std::vector<MessageRow>& rows) {
     }
 }
 
+void MessageListModel::keepFirstPage(std::vector<MessageRow> rows) {
+    if (rows.size() > static_cast<std::size_t>(kPageRows)) {
+        rows.resize(kPageRows);
+    }
+    if (!rows.empty()) {
+        pages_[0] = Page{std::move(rows), ++useClock_};
+    }
+}
+
+void MessageListModel::keep(int page, std::vector<MessageRow> rows) const {
+    if (pages_.count(page) == 0) {
+        while (pages_.size() >= kCachedPages) {
+            auto oldest = pages_.begin();
+            for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+                if (it->second.used < oldest->second.used) {
+                    oldest = it;
+                }
+            }
+            pages_.erase(oldest);
+        }
+    }
+    pages_[page] = Page{std::move(rows), ++useClock_};
+}
+
 MessageListModel::Pages::iterator MessageListModel::load(int page) const {
     std::vector<MessageRow> rows;
     try {
@@ -155,16 +177,8 @@ MessageListModel::Pages::iterator MessageListModel::load(int page) const {
         // every cell.
         fail(e);
     }
-    while (pages_.size() >= kCachedPages) {
-        auto oldest = pages_.begin();
-        for (auto it = pages_.begin(); it != pages_.end(); ++it) {
-            if (it->second.used < oldest->second.used) {
-                oldest = it;
-            }
-        }
-        pages_.erase(oldest);
-    }
-    return pages_.emplace(page, Page{std::move(rows), 0}).first;
+    keep(page, std::move(rows));
+    return pages_.find(page);
 }
 
 MessageRow* MessageListModel::cachedRow(int row) const {
@@ -236,14 +250,28 @@ std::unordered_map<std::int64_t, int> MessageListModel::locate(int from, int to)
     if (catalog_ == nullptr || from >= to) {
         return at;
     }
+    // Whole pages, read in one query and kept: the view shows some of these rows next.
+    const int first = from / kPageRows;
+    const int last = std::min((to - 1) / kPageRows, first + static_cast<int>(kCachedPages / 2) - 1);
+    std::vector<MessageRow> rows;
     try {
-        int row = from;
-        for (const MessageRow& r :
-             catalog_->rows(filter_, sort_, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from))) {
-            at.emplace(r.id, row++);
-        }
+        rows = catalog_->rows(filter_, sort_, static_cast<std::size_t>(first) * kPageRows,
+                              static_cast<std::size_t>(last - first + 1) * kPageRows);
     } catch (const std::exception& e) {
         fail(e);
+        return at;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        at.emplace(rows[i].id, first * kPageRows + static_cast<int>(i));
+    }
+    for (int page = first; page <= last; ++page) {
+        const auto begin = static_cast<std::size_t>(page - first) * kPageRows;
+        if (begin >= rows.size()) {
+            break;
+        }
+        const auto end = std::min(rows.size(), begin + kPageRows);
+        keep(page, std::vector<MessageRow>(std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(begin)),
+                                           std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end))));
     }
     return at;
 }

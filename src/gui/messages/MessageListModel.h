@@ -62,7 +62,8 @@ public:
     std::optional<std::int64_t> cachedId(int row) const;
     // The ids of the rows (in ascending order), reading the ones not in memory in runs.
     std::vector<std::int64_t> idsOf(const std::vector<int>& rows) const;
-    // Where each row of [from, to) of the list is, by id, read in one query.
+    // Where the rows of [from, to) of the list are, by id: the pages holding them are read in one query (at most
+    // half the pages kept) and kept.
     std::unordered_map<std::int64_t, int> locate(int from, int to) const;
 
     // The operator's marks, written to the database and shown at once.
@@ -105,6 +106,8 @@ private:
     using Pages = std::map<int, Page>;
 
     Pages::iterator load(int page) const;
+    void keep(int page, std::vector<messages::MessageRow> rows) const;
+    void keepFirstPage(std::vector<messages::MessageRow> rows);
     messages::MessageRow* cachedRow(int row) const;
     void setHead(const std::vector<messages::MessageRow>& rows);
     void readCount();

@@ -48,7 +48,7 @@ public:
     static constexpr int kFilterDelayMs = 300;
     // Rows around the old place looked through for the rows in view and chosen when the list is read again.
     static constexpr int kLookAround = 200;
-    static constexpr int kMaxLookedThrough = 4000;
+    static constexpr int kMaxLookedThrough = 3000;
 
     // nowUtcMs gives "now" for NEW and the age filter. The database is opened here; when it cannot be read the
     // window says so and tries again at the next refresh().
