@@ -147,13 +147,16 @@ MessagesWindow::MessagesWindow(std::string databasePath, messages::CatalogSettin
     header->setStretchLastSection(true);
     header->setSectionsMovable(false);
     header->setHighlightSections(false);
-    const QFontMetrics fm = fontMetrics();
+    // NEW rows are bold: the columns fit them.
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
     const int pad = 16;
     list_->setColumnWidth(MessageListModel::Flags, fm.horizontalAdvance(QStringLiteral("NEW Keep")) + pad);
     list_->setColumnWidth(MessageListModel::Received, fm.horizontalAdvance(QStringLiteral("2026-12-31 23:59")) + pad);
     list_->setColumnWidth(MessageListModel::Station, fm.horizontalAdvance(QStringLiteral("Station")) + pad);
     list_->setColumnWidth(MessageListModel::Subject,
-                          fm.horizontalAdvance(QStringLiteral("B meteorological warning")) + pad);
+                          fm.horizontalAdvance(QStringLiteral("E meteorological forecast")) + pad);
     list_->setColumnWidth(MessageListModel::Number, fm.horizontalAdvance(QStringLiteral("Number")) + pad);
     list_->setColumnWidth(MessageListModel::Errors, fm.horizontalAdvance(QStringLiteral("100.0 %")) + pad);
     list_->setColumnWidth(MessageListModel::Repeats, fm.horizontalAdvance(QStringLiteral("Repeats")) + pad);
