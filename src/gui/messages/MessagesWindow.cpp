@@ -30,6 +30,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include "core/messages/Identity.h"
 #include "gui/messages/MessageListModel.h"
@@ -172,6 +173,8 @@ MessagesWindow::MessagesWindow(std::string databasePath, messages::CatalogSettin
     details_ = new QLabel(this);
     details_->setObjectName(QStringLiteral("details"));
     details_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long line of details is cut at the window's edge rather than widening the window.
+    details_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text_ = new QPlainTextEdit(this);
     text_->setObjectName(QStringLiteral("text"));
     text_->setReadOnly(true);
