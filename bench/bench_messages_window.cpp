@@ -234,14 +234,20 @@ void Refresh(const std::string& original, const std::string& dir, int runs) {
 
     timed("nothing committed since the last one", [] {});
     timed("a new message, the list at its top", [&] { writer.commit(fresh("NAV WARN"), SystemNowMs()); });
-    list->scrollTo(w.model().index(50'000, 0), QAbstractItemView::PositionAtTop);
-    list->selectionModel()->setCurrentIndex(w.model().index(50'005, 0),
+    // Half way down (row 50,000 of the 100,000).
+    const int deep = w.model().rowCount() / 2;
+    list->scrollTo(w.model().index(deep, 0), QAbstractItemView::PositionAtTop);
+    list->selectionModel()->setCurrentIndex(w.model().index(deep + 5, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     Paint(w);
-    const std::int64_t chosen = w.model().rowAt(list->currentIndex().row())->id;
-    timed("a new message, the list at row 50,000 with a row chosen",
+    auto currentId = [&] {
+        const MessageRow* r = w.model().rowAt(list->currentIndex().row());
+        return r != nullptr ? r->id : -1;
+    };
+    const std::int64_t chosen = currentId();
+    timed("a new message, the list at row " + std::to_string(deep) + " with a row chosen",
           [&] { writer.commit(fresh("NAV WARN"), SystemNowMs()); });
-    const bool kept = w.model().rowAt(list->currentIndex().row())->id == chosen;
+    const bool kept = chosen >= 0 && currentId() == chosen;
     // Rows heard in the last 72 hours are near the top: their copies are repeats.
     list->scrollTo(w.model().index(100, 0), QAbstractItemView::PositionAtTop);
     Paint(w);
@@ -261,7 +267,7 @@ void Refresh(const std::string& original, const std::string& dir, int runs) {
     search->clear();
     QTest::keyClick(search, Qt::Key_Return);
     list->sortByColumn(MessageListModel::Station, Qt::AscendingOrder);
-    list->scrollTo(w.model().index(40'000, 0), QAbstractItemView::PositionAtTop);
+    list->scrollTo(w.model().index(deep * 4 / 5, 0), QAbstractItemView::PositionAtTop);
     Paint(w);
     timed("a new NAVTEX message, sorted by station (the list read again)", [&] {
         char header[16];
