@@ -52,21 +52,6 @@ void Row(const std::string& what, const Figures& f, const std::string& note = ""
     std::printf("  %-58s %9.2f ms  (slowest %8.2f)  %s\n", what.c_str(), f.median, f.max, note.c_str());
 }
 
-bool Fresh(const std::string& path, long rows) {
-    if (!std::filesystem::exists(path)) {
-        return false;
-    }
-    try {
-        MessageCatalog c(path, {}, SystemNowMs, true);
-        const auto newest = c.rows({}, {}, 0, 1);
-        const long count = static_cast<long>(c.count({}));
-        return !newest.empty() && count >= rows * 9 / 10 && count <= rows * 11 / 10 &&
-               newest[0].receivedMs > SystemNowMs() - 6 * 3'600'000;
-    } catch (const sql::Error&) {
-        return false;
-    }
-}
-
 void Queries(const std::string& path, int runs) {
     std::printf("\nQueries (median of %d runs)\n", runs);
     std::size_t n = 0;
@@ -217,7 +202,7 @@ int main(int argc, char** argv) {
     }
     if (only.empty() || only == "queries") {
         std::printf("bench_messages: database %s\n", db.c_str());
-        if (!Fresh(db, rows)) {
+        if (!q7400::bench::IsFreshMessageDatabase(db, rows, SystemNowMs())) {
             std::printf("Generating %ld messages...\n", rows);
             std::fflush(stdout);
             const auto g = q7400::bench::GenerateMessageDatabase(db, rows, SystemNowMs(), 7400);

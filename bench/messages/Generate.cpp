@@ -122,6 +122,22 @@ GeneratedMessages GenerateMessageDatabase(const std::string& path, long rows, st
     return out;
 }
 
+bool IsFreshMessageDatabase(const std::string& path, long rows, std::int64_t nowMs) {
+    if (!std::filesystem::exists(path)) {
+        return false;
+    }
+    try {
+        MessageCatalog c(
+            path, {}, [nowMs] { return nowMs; }, true);
+        const auto newest = c.rows({}, {}, 0, 1);
+        const long count = static_cast<long>(c.count({}));
+        return !newest.empty() && count >= rows * 9 / 10 && count <= rows * 11 / 10 &&
+               newest[0].receivedMs > nowMs - 6 * kHourMs;
+    } catch (const sql::Error&) {
+        return false;
+    }
+}
+
 std::string NavtexDisplayText(std::size_t size, std::uint64_t seed) {
     sim::NavtexTraffic traffic(seed, 0, 0, 0.01);
     std::string out;

@@ -17,6 +17,10 @@ struct GeneratedMessages {
 // at path, received over the 30 days up to endMs, the same for the same seed.
 GeneratedMessages GenerateMessageDatabase(const std::string& path, long rows, std::int64_t endMs, std::uint64_t seed);
 
+// Whether path holds a database of about `rows` rows (within a tenth) whose newest message is less than six hours
+// old at nowMs, so that the age filters find what they found when it was generated.
+bool IsFreshMessageDatabase(const std::string& path, long rows, std::int64_t nowMs);
+
 // The display text of NAVTEX traffic (CR line ends, BEL shown as "<7>") of about size bytes, for the
 // recorder's benchmark.
 std::string NavtexDisplayText(std::size_t size, std::uint64_t seed);

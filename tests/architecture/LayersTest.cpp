@@ -53,6 +53,11 @@ std::optional<std::set<std::string>> Allowed(const std::string& folder, const st
     if (folder == "gui/synop") {
         return std::set<std::string>{"core/synop"};
     }
+    if (folder == "gui/messages") {
+        // The Messages window stands alone over the core (the message database's catalog); the wiring opens it,
+        // and it uses no other window's code.
+        return coreFolders;
+    }
     if (folder.rfind("core/", 0) == 0) {
         return std::nullopt;
     }
@@ -175,6 +180,12 @@ TEST(LayersRules, PlantedIncludesAreCaught) {
     EXPECT_EQ(Allowed("gui/window", core, gui)->count("app"), 0U);
     EXPECT_EQ(Allowed("app", core, gui)->count("gui/window"), 1U);
     EXPECT_FALSE(Allowed("core/newfolder", core, gui).has_value());
+    const std::set<std::string> withMessages{"core/model", "core/ports", "core/messages"};
+    const std::set<std::string> guiWithMessages{"gui/window", "gui/messages"};
+    EXPECT_EQ(Allowed("gui/messages", withMessages, guiWithMessages)->count("core/messages"), 1U);
+    EXPECT_EQ(Allowed("gui/messages", withMessages, guiWithMessages)->count("gui/window"), 0U);
+    EXPECT_EQ(Allowed("app", withMessages, guiWithMessages)->count("gui/messages"), 1U);
+    EXPECT_EQ(Allowed("core/messages", withMessages, guiWithMessages)->count("gui/messages"), 0U);
     EXPECT_EQ(FolderOf("core/receive/Renderer.h"), "core/receive");
     EXPECT_EQ(FolderOf("app/main.cpp"), "app");
     for (const char* header : {"QObject", "QtCore/QString", "X11/Xlib.h", "qglobal.h"}) {
