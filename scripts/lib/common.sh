@@ -55,9 +55,9 @@ q7400_run_demo() { # q7400_run_demo BUILD_DIR [q7400-sim options...]
     shift
     local demo
     demo=$(mktemp -d -t q7400-demo.XXXXXX)
-    mkdir -p "$demo/config" "$demo/work"
+    mkdir -p "$demo/config" "$demo/data" "$demo/work"
     q7400_demo_store "$demo/config"
-    export XDG_CONFIG_HOME="$demo/config"
+    export XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data"
     "$build/tools/sim/q7400-sim" --port-name COM1 --prom 7 --baud 4800 --ready-file "$demo/sim.ready" "$@" \
         >"$demo/sim.out" 2>&1 &
     local sim=$!
@@ -69,7 +69,7 @@ q7400_run_demo() { # q7400_run_demo BUILD_DIR [q7400-sim options...]
         sleep 0.01
     done
     echo "Simulator on $(cat "$demo/sim.ready") as COM1; demo folder $demo"
-    (cd "$demo/work" && exec "$build/src/app/q7400") &
+    (cd "$demo/work" && exec "$build/src/app/q7400" --messages) &
     echo $! >"$demo/q7400.pid"
     wait $! || true
     kill -TERM "$sim" 2>/dev/null || true

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -148,8 +149,9 @@ Terminal::Terminal(RunOptions run, Devices devices)
 }
 
 Terminal::~Terminal() {
-    // The store's writer stops before the window that takes its reports goes.
+    // The store's writer stops before the windows that take its reports go.
     messages_->close(clock_.utcMs());
+    messagesWindow_.reset();
     // Nothing may call back into the parts while they go.
     window_->setCommands(nullptr);
     window_->setInteractions(nullptr);
@@ -161,6 +163,9 @@ bool Terminal::start() {
     starting_ = true;
     const bool running = lifecycle_.startup(run_);
     starting_ = false;
+    if (running && run_.showMessages) {
+        showMessagesWindow();
+    }
     return running;
 }
 
@@ -176,6 +181,9 @@ void Terminal::applyOptions(const OptionRecord& options) {
     }
     printer_.PrinterChosen(options_.PrinterId);
     window_->setPrintPanelShown(options_.PrinterId > 0);
+    if (messagesWindow_) {
+        messagesWindow_->setPrintHook(messagesHooks().print);
+    }
 }
 
 // --- WindowCommands ---
@@ -215,6 +223,9 @@ void Terminal::command(Command command) {
         case Command::Memories:
             showMemories();
             break;
+        case Command::Messages:
+            showMessagesWindow();
+            break;
         case Command::OpenLog:
             log_.LogOpen(false);
             break;
@@ -240,6 +251,9 @@ void Terminal::command(Command command) {
 }
 
 void Terminal::messageCommitted(const messages::Commit& commit) {
+    if (messagesWindow_) {
+        messagesWindow_->refresh();
+    }
     if (commit.RaisesAlarm()) {
         ++alarms_;
         std::string text = messages::AlarmText(commit);
@@ -274,6 +288,34 @@ void Terminal::showMemories() {
         }
     }
     loadMemories();
+}
+
+void Terminal::showMessagesWindow() {
+    if (!messagesWindow_) {
+        messagesWindow_ = std::make_unique<MessagesWindow>(messagesPath_, messages_->settings().Catalog(),
+                                                           messages::SystemNowMs, messagesHooks());
+    }
+    messagesWindow_->show();
+    messagesWindow_->raise();
+    messagesWindow_->activateWindow();
+}
+
+MessagesWindow::Hooks Terminal::messagesHooks() {
+    MessagesWindow::Hooks hooks;
+    if (printer_.PrinterId() > 0) {
+        hooks.print = [this](const std::string& text, std::string& error) {
+            const int port = printer_.PrinterId();
+            // The printer takes CR as the line end, as the received text has it.
+            std::string cr = text;
+            std::replace(cr.begin(), cr.end(), '\n', '\r');
+            if (port == 0 || !printer_.printText(port, cr + "\r")) {
+                error = port == 0 ? std::string("No printer is chosen") : printer_.StatusText(port);
+                return false;
+            }
+            return true;
+        };
+    }
+    return hooks;
 }
 
 void Terminal::forwardClipboard() {

@@ -29,6 +29,7 @@
 #include "core/window/ViewInteractions.h"
 #include "core/window/WindowTitle.h"
 #include "gui/devices/QtSerialPort.h"
+#include "gui/messages/MessagesWindow.h"
 #include "gui/devices/QtTimer.h"
 #include "gui/window/MainWindow.h"
 #include "gui/window/ShutdownSignals.h"
@@ -78,6 +79,8 @@ public:
     HeldView& heldView() { return held_; }
     LogFileManager& log() { return log_; }
     messages::MessageCentre& messages() { return *messages_; }
+    // The Messages window; null until it was first opened.
+    MessagesWindow* messagesWindow() { return messagesWindow_.get(); }
     Printer& printer() { return printer_; }
     WindowTitle& title() { return title_; }
     ViewInteractions& interactions() { return interactions_; }
@@ -134,6 +137,10 @@ private:
     void showOptions();
     // "&Memories...": the Memories dialog, then the memories read again whichever way it closed.
     void showMemories();
+    // "Messa&ges...": the Messages window, made at its first opening.
+    void showMessagesWindow();
+    // The Messages window's Print: the texts on the printer in use, when there is one.
+    MessagesWindow::Hooks messagesHooks();
     bool runDialog(QDialog& dialog);
     // A message was committed to the database (on the window's thread): a new search-and-rescue message raises
     // the alarm.
@@ -165,6 +172,7 @@ private:
     std::string messagesPath_;
     std::unique_ptr<messages::MessageCentre> messages_;
     int alarms_ = 0;  // search-and-rescue messages not yet acknowledged
+    std::unique_ptr<MessagesWindow> messagesWindow_;
     ReceivePipeline pipeline_;
     DeviceLink link_;
     ViewInteractions interactions_;

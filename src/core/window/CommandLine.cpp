@@ -22,6 +22,10 @@ RunOptions SplitArguments(const std::vector<std::string>& args) {
             out.logFile = a.substr(6);
             continue;
         }
+        if (a == "--messages") {
+            out.showMessages = true;
+            continue;
+        }
         if (!joined.empty()) {
             joined += ' ';
         }

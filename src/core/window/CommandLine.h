@@ -15,9 +15,10 @@ struct RunOptions {
     std::string commandLine;             // the remaining command-line text, trimmed (CommandLine)
     std::optional<std::string> device;   // --port DEVICE
     std::optional<std::string> logFile;  // --log FILE
+    bool showMessages = false;           // --messages: the Messages window opens with the main window
 };
 
-// Splits the program's arguments (without the program name) into the two Linux options and the rest of the
+// Splits the program's arguments (without the program name) into the Linux options and the rest of the
 // command-line text, which is the remaining arguments joined by blanks and trimmed.
 RunOptions SplitArguments(const std::vector<std::string>& args);
 

@@ -185,6 +185,7 @@ void MainWindow::buildMenu() {
     };
     add("&Properties...", "Properties", Command::Properties);
     add("&Memories...", "Memories", Command::Memories);
+    add("Messa&ges...", "Messages", Command::Messages)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     actionsMenu_->addSeparator();
     add("&Open Log File...", "CreateLogFile", Command::OpenLog);
     add("&Close Log File", "CloseLogFile", Command::CloseLog)->setEnabled(false);

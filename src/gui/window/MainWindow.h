@@ -34,6 +34,7 @@ namespace q7400 {
 enum class Command {
     Properties,        // "&Properties...", toolbar "Properties"
     Memories,          // "&Memories...", toolbar "Memories"
+    Messages,          // "Messa&ges..." (Ctrl+M): the Messages window
     OpenLog,           // "&Open Log File...", toolbar "CreateLogFile"
     CloseLog,          // "&Close Log File", toolbar "CloseLogFile"
     EditLog,           // toolbar "Edit"

@@ -57,6 +57,11 @@ TEST(CommandLine, SplitsTheLinuxOptionsFromTheWrittenText) {
     r = SplitArguments({"--port=/dev/ttyS1", "-?"});
     EXPECT_EQ(r.device.value_or(""), "/dev/ttyS1");
     EXPECT_EQ(r.commandLine, "-?");
+    EXPECT_FALSE(r.showMessages);
+
+    r = SplitArguments({"--messages", "-clean"});
+    EXPECT_TRUE(r.showMessages);
+    EXPECT_EQ(DecideStartAction(r.commandLine), StartAction::Clean);
 
     // An option without its value stays in the command-line text, where "-clean" then sees another "-".
     r = SplitArguments({"-clean", "--log"});

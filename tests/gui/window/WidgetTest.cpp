@@ -25,6 +25,8 @@
 #include "gui/devices/QtSerialPort.h"
 #include "gui/dialogs/MemoriesDialog.h"
 #include "gui/dialogs/SerialDialog.h"
+#include "gui/messages/MessageListModel.h"
+#include "gui/messages/MessagesWindow.h"
 #include "gui/window/AlarmBar.h"
 #include "support/Doubles.h"
 #include "support/FakeSynopComponent.h"
@@ -147,8 +149,8 @@ TEST_F(WindowTest, FirstStartShowsTheDesignedControls) {
     for (QAction* a : actions->actions()) {
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
-    EXPECT_EQ(menu, (QStringList{"&Properties...", "&Memories...", "-", "&Open Log File...", "&Close Log File", "-",
-                                 "&Serial...", "-", "E&xit"}));
+    EXPECT_EQ(menu, (QStringList{"&Properties...", "&Memories...", "Messa&ges...", "-", "&Open Log File...",
+                                 "&Close Log File", "-", "&Serial...", "-", "E&xit"}));
     EXPECT_FALSE(w().menuAction("&Close Log File")->isEnabled());
 
     const std::pair<const char*, const char*> tips[] = {
@@ -752,6 +754,19 @@ TEST_F(WindowTest, ASearchAndRescueMessageRaisesTheAlarmUntilAcknowledged) {
     port->receive("ZCZC OD13\r\nPIRACY ATTACK REPORTED\r\nNNNN\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->standing(); }, 10000));
     EXPECT_NE(bar->text().toStdString().find("OD13"), std::string::npos) << bar->text().toStdString();
+
+    // Ctrl+M opens the Messages window on the same database: the two messages, the repeat counted, not listed.
+    w().activateWindow();
+    QTest::keyClick(&w(), Qt::Key_M, Qt::ControlModifier);
+    ASSERT_NE(term->messagesWindow(), nullptr);
+    EXPECT_TRUE(term->messagesWindow()->isVisible());
+    MessageListModel& list = term->messagesWindow()->model();
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.rowAt(0)->identity, "OD13");  // newest first
+    EXPECT_EQ(list.rowAt(1)->repeats, 1);
+    // A message committed while it is open joins the list.
+    port->receive("ZCZC OA14\r\nBUOY OFF STATION\r\nNNNN\r\n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.rowCount() == 3; }, 10000));
 }
 
 }  // namespace
