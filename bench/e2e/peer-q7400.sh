@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Adapter that runs the Q7400 terminal as one row of the peers' benchmark harness: it writes a settings
 # store with the view's decorations on (time stamps on screen and in the log, message separators, keywords,
-# PROM V7), starts the terminal on the harness's device and log file with "--port DEV --log LOG", and closes
+# PROM V7) and a message database in the run folder, starts the terminal on the harness's device and log file with
+# "--port DEV --log LOG" (and the words of Q7400_E2E_ARGS, e.g. "--messages" for the Messages window), and closes
 # with Return the message boxes that come before the main window (the SYNOP component not installed, a log
 # file that already exists), as a user would. It ends when the terminal ends.
 #
@@ -24,7 +25,9 @@ mkdir -p "$store"
     done
 } >"$store/Q7400.reg"
 
-"$bin" --port "$dev" --log "$log" >"$run_dir/q7400.out" 2>&1 &
+export XDG_DATA_HOME="$run_dir/data"
+# shellcheck disable=SC2086  # the extra arguments are words
+"$bin" --port "$dev" --log "$log" ${Q7400_E2E_ARGS:-} >"$run_dir/q7400.out" 2>&1 &
 pid=$!
 trap 'kill -TERM $pid 2>/dev/null' TERM INT HUP
 

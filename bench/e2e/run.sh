@@ -9,7 +9,8 @@
 #
 # usage: bench/e2e/run.sh [-r REPS] [-m MODES] [-p PEERS]   (defaults: 3 repetitions, fast,line,
 #                                                           the terminal and every installed peer)
-# Environment: Q7400_PEER_HARNESS (the harness folder, holding peers.sh and peers.conf), Q7400_BENCH_BUILD
+# Environment: Q7400_PEER_HARNESS (the harness folder, holding peers.sh and peers.conf), Q7400_E2E_ARGS (more
+#   arguments for the terminal, e.g. "--messages"), Q7400_BENCH_BUILD
 #   (build folder, default build/bench-e2e), Q7400_BENCH_OUT (results folder), and the harness's own
 #   variables (WORKLOAD_SIZE, LINE_SECONDS, ...).
 set -euo pipefail

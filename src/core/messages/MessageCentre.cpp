@@ -18,7 +18,7 @@ MessageCentre::MessageCentre(StoreSettings settings, MessageStore::CommitCallbac
     : settings_(std::move(settings)),
       store_(settings_, std::move(onCommit), std::move(onNotice), std::move(now)),
       // The receive side only finds the messages; the store's writer analyses them.
-      recorder_([this](FinishedMessage&& m) { store_.submit(std::move(m)); }, settings_.marks, true) {}
+      recorder_([this](FinishedMessage&& m) { ended_.push_back(std::move(m)); }, settings_.marks, true) {}
 
 MessageCentre::~MessageCentre() {
     close(SystemNowMs());
@@ -34,6 +34,7 @@ std::size_t MessageCentre::close(std::int64_t utcMs) {
     }
     closed_ = true;
     recorder_.flush(utcMs);
+    store_.submit(ended_);
     return store_.close();
 }
 

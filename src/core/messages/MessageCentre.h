@@ -5,9 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/messages/MessageRecorder.h"
 #include "core/messages/MessageStore.h"
@@ -15,17 +18,37 @@
 
 namespace q7400::messages {
 
-// Hands the receive side's text and events to a recorder; a closed connection ends a message still open.
+// Hands the receive side's text and events to a recorder, and after each the messages that ended to done (all
+// at once); a closed connection ends a message still open.
 class RecorderFeed final : public MessageFeed {
 public:
-    explicit RecorderFeed(MessageRecorder& recorder) : recorder_(recorder) {}
-    void receivedText(std::string_view display, std::int64_t utcMs) override { recorder_.feed(display, utcMs); }
-    void modeChanged(std::int64_t utcMs) override { recorder_.modeChanged(utcMs); }
-    void tick(std::int64_t utcMs) override { recorder_.tick(utcMs); }
-    void connectionClosed(std::int64_t utcMs) override { recorder_.flush(utcMs); }
+    using Done = std::function<void()>;
+    explicit RecorderFeed(MessageRecorder& recorder, Done done = {}) : recorder_(recorder), done_(std::move(done)) {}
+    void receivedText(std::string_view display, std::int64_t utcMs) override {
+        recorder_.feed(display, utcMs);
+        finished();
+    }
+    void modeChanged(std::int64_t utcMs) override {
+        recorder_.modeChanged(utcMs);
+        finished();
+    }
+    void tick(std::int64_t utcMs) override {
+        recorder_.tick(utcMs);
+        finished();
+    }
+    void connectionClosed(std::int64_t utcMs) override {
+        recorder_.flush(utcMs);
+        finished();
+    }
 
 private:
+    void finished() {
+        if (done_) {
+            done_();
+        }
+    }
     MessageRecorder& recorder_;
+    Done done_;
 };
 
 // What the alarm bar says of a new search-and-rescue message: "SEARCH AND RESCUE message OD12 from station O,
@@ -56,8 +79,9 @@ public:
 private:
     StoreSettings settings_;
     MessageStore store_;
+    std::vector<FinishedMessage> ended_;  // by the text or event the recorder is handling now
     MessageRecorder recorder_;
-    RecorderFeed feed_{recorder_};
+    RecorderFeed feed_{recorder_, [this] { store_.submit(ended_); }};
     bool closed_ = false;
 };
 

@@ -186,7 +186,8 @@ void MessageRecorder::finish(bool complete, EndReason reason, std::int64_t utcMs
     open_ = false;
     nnnn_ = 0;
     FinishedMessage m;
-    // A copy of its own size; the buffer keeps its room for the next message.
+    // A copy of its own size; the buffer keeps its room for the next message, so a message's text grows into
+    // room already made rather than reallocating as it comes.
     m.text.assign(text_);
     text_.clear();
     m.receivedMs = receivedMs_;

@@ -62,20 +62,32 @@ std::optional<Notice> MessageStore::open(const std::string& path) {
 }
 
 void MessageStore::submit(FinishedMessage message) {
+    std::vector<FinishedMessage> one;
+    one.push_back(std::move(message));
+    submit(one);
+}
+
+void MessageStore::submit(std::vector<FinishedMessage>& messages) {
+    if (messages.empty()) {
+        return;
+    }
     bool wake = false;
     {
         std::lock_guard lock(mutex_);
         // The writer is woken only when it may be waiting: with nothing queued, or for the retry of a failed
-        // write. Otherwise it takes this message after the ones before, and a burst of messages costs the
+        // write. Otherwise it takes these messages after the ones before, and a burst of messages costs the
         // receive side no more than the queue.
         wake = (queue_.empty() && !busy_) || blocked_;
-        queue_.push_back(std::move(message));
-        if (queue_.size() > settings_.maxWaiting) {
+        for (FinishedMessage& m : messages) {
+            queue_.push_back(std::move(m));
+        }
+        while (queue_.size() > settings_.maxWaiting) {
             queue_.pop_front();
             ++dropped_;
         }
         retryNow_ = retryNow_ || blocked_;
     }
+    messages.clear();
     if (wake) {
         wake_.notify_one();
     }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/messages/Database.h"
 #include "core/messages/MessageCatalog.h"
@@ -86,6 +87,8 @@ public:
 
     // Hands a finished message to the writer; returns at once and never touches the database.
     void submit(FinishedMessage message);
+    // Hands several, in order, under one lock; the vector is left empty.
+    void submit(std::vector<FinishedMessage>& messages);
 
     // New settings for the messages committed from now on; a failed write is tried again at once.
     void applySettings(const StoreSettings& settings);
