@@ -1,5 +1,8 @@
 #include "core/messages/MessageStore.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <utility>
 
@@ -129,7 +132,7 @@ std::size_t MessageStore::close() {
 
 std::size_t MessageStore::waiting() const {
     std::lock_guard lock(mutex_);
-    return queue_.size() + (busy_ ? 1 : 0);
+    return queue_.size() + inFlight_;
 }
 
 void MessageStore::tell(const Notice& notice) {
@@ -139,6 +142,9 @@ void MessageStore::tell(const Notice& notice) {
 }
 
 void MessageStore::run() {
+    // The writer gives way to everything else of the program and of the station: the receive side, the window
+    // and the X server come first, and the messages are written in the time they leave.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19);
     std::unique_lock lock(mutex_);
     blocked_ = false;
     nextPurgeMs_ = now_() + active_.purgeEveryMs;
@@ -176,33 +182,47 @@ void MessageStore::run() {
             lock.lock();
         }
         while (!blocked_ && !queue_.empty()) {
-            FinishedMessage message = std::move(queue_.front());
-            queue_.pop_front();
+            // What has queued up is committed in one transaction (one trip to the disk): a burst of messages costs
+            // one commit, and a single message is committed as soon as it comes.
+            std::vector<FinishedMessage> batch;
+            while (!queue_.empty() && batch.size() < kMaxBatch) {
+                batch.push_back(std::move(queue_.front()));
+                queue_.pop_front();
+            }
+            inFlight_ = batch.size();
             busy_ = true;
             lock.unlock();
-            if (!message.analysed) {
-                AnalyseMessage(message, active_.marks);  // left to this thread by the receive side
+            for (FinishedMessage& m : batch) {
+                if (!m.analysed) {
+                    AnalyseMessage(m, active_.marks);  // left to this thread by the receive side
+                }
             }
-            Commit commit;
-            const WriteResult result = write(message, commit);
+            std::vector<Commit> commits(batch.size());
+            const WriteResult result = write(batch, commits);
             if (result == WriteResult::Written) {
                 lock.lock();
-                busy_ = false;  // no longer waiting once its commit is told
+                busy_ = false;  // no longer waiting once its commits are told
+                inFlight_ = 0;
                 lock.unlock();
                 if (waitingNoticeGiven_) {
                     waitingNoticeGiven_ = false;
                     tell({Notice::Kind::WriteResumed, "The message database can be written again.", path_, {}, 0});
                 }
                 if (onCommit_) {
-                    onCommit_(commit);
+                    for (const Commit& c : commits) {
+                        onCommit_(c);
+                    }
                 }
                 lock.lock();
                 continue;
             }
             lock.lock();
             busy_ = false;
-            queue_.push_front(std::move(message));
-            if (queue_.size() > active_.maxWaiting) {
+            inFlight_ = 0;
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+                queue_.push_front(std::move(*it));
+            }
+            while (queue_.size() > active_.maxWaiting) {
                 queue_.pop_front();
                 ++dropped_;
             }
@@ -231,10 +251,15 @@ void MessageStore::run() {
     }
 }
 
-MessageStore::WriteResult MessageStore::write(const FinishedMessage& message, Commit& commit) {
+MessageStore::WriteResult MessageStore::write(const std::vector<FinishedMessage>& messages,
+                                              std::vector<Commit>& commits) {
     for (int attempt = 0;; ++attempt) {
         try {
-            commitMessage(message, commit);
+            sql::Transaction t(db_);
+            for (std::size_t i = 0; i < messages.size(); ++i) {
+                commitMessage(messages[i], commits[i]);
+            }
+            t.commit();
             return WriteResult::Written;
         } catch (const sql::Error& e) {
             if (sql::IsDamage(e.code()) && attempt == 0) {
@@ -262,7 +287,6 @@ void MessageStore::commitMessage(const FinishedMessage& m, Commit& c) {
     c.errorShare = share;
     c.complete = m.complete;
 
-    sql::Transaction t(db_);
     if (key) {
         sql::Stmt find(db_,
                        "SELECT id, error_share, complete, repeats, received_ms FROM messages "
@@ -297,7 +321,6 @@ void MessageStore::commitMessage(const FinishedMessage& m, Commit& c) {
                 update.bind(1, c.id).bind(2, m.receivedMs);
                 update.step();
             }
-            t.commit();
             return;
         }
     }
@@ -335,7 +358,6 @@ void MessageStore::commitMessage(const FinishedMessage& m, Commit& c) {
         .bind(16, m.text);
     insert.step();
     c.id = db_.lastInsertId();
-    t.commit();
 }
 
 void MessageStore::purge() {

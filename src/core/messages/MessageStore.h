@@ -70,6 +70,9 @@ std::int64_t SystemNowMs();
 
 class MessageStore {
 public:
+    // The most messages one transaction commits.
+    static constexpr std::size_t kMaxBatch = 256;
+
     using CommitCallback = std::function<void(const Commit&)>;
     using NoticeCallback = std::function<void(const Notice&)>;
     using Clock = std::function<std::int64_t()>;
@@ -107,7 +110,9 @@ public:
 private:
     enum class WriteResult { Written, NoSpace, Busy };
     void run();
-    WriteResult write(const FinishedMessage& message, Commit& commit);
+    // Commits the messages in one transaction, each by the repeat rules; nothing of them when it fails.
+    WriteResult write(const std::vector<FinishedMessage>& messages, std::vector<Commit>& commits);
+    // One message's rows, inside the caller's transaction.
     void commitMessage(const FinishedMessage& message, Commit& commit);
     void purge();
     void recover(const std::string& why);
@@ -133,8 +138,9 @@ private:
     bool purgeRequested_ = false;
     bool retryNow_ = false;
     bool stopping_ = false;
-    bool busy_ = false;     // the writer has a message out of the queue
-    bool blocked_ = false;  // the last write failed: the writer waits for a retry before the next
+    bool busy_ = false;         // the writer has messages out of the queue
+    std::size_t inFlight_ = 0;  // how many
+    bool blocked_ = false;      // the last write failed: the writer waits for a retry before the next
     std::size_t dropped_ = 0;
     std::size_t unwritten_ = 0;
     std::thread writer_;
