@@ -107,8 +107,17 @@ Terminal::Terminal(RunOptions run, Devices devices)
       messages_(std::make_unique<messages::MessageCentre>(
           messages::StoreSettings{},
           [this](const messages::Commit& c) {
-              QMetaObject::invokeMethod(
-                  window_.get(), [this, c] { messageCommitted(c); }, Qt::QueuedConnection);
+              // One event for the commits that come together (a burst is hundreds).
+              bool post = false;
+              {
+                  std::lock_guard lock(commitsMutex_);
+                  post = commits_.empty();
+                  commits_.push_back(c);
+              }
+              if (post) {
+                  QMetaObject::invokeMethod(
+                      window_.get(), [this] { takeCommits(); }, Qt::QueuedConnection);
+              }
           },
           [this](const messages::Notice& n) {
               QMetaObject::invokeMethod(
@@ -250,17 +259,27 @@ void Terminal::command(Command command) {
     }
 }
 
-void Terminal::messageCommitted(const messages::Commit& commit) {
+void Terminal::takeCommits() {
+    std::vector<messages::Commit> commits;
+    {
+        std::lock_guard lock(commitsMutex_);
+        commits.swap(commits_);
+    }
+    if (commits.empty()) {
+        return;
+    }
     if (messagesWindow_) {
         messagesWindow_->refresh();
     }
-    if (commit.RaisesAlarm()) {
-        ++alarms_;
-        std::string text = messages::AlarmText(commit);
-        if (alarms_ > 1) {
-            text += "  (" + std::to_string(alarms_) + " not acknowledged)";
+    for (const messages::Commit& commit : commits) {
+        if (commit.RaisesAlarm()) {
+            ++alarms_;
+            std::string text = messages::AlarmText(commit);
+            if (alarms_ > 1) {
+                text += "  (" + std::to_string(alarms_) + " not acknowledged)";
+            }
+            window_->showAlarm(text);
         }
-        window_->showAlarm(text);
     }
 }
 

@@ -6,8 +6,10 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/clock/SystemClock.h"
 #include "core/dialogs/OptionsLogic.h"
@@ -29,8 +31,8 @@
 #include "core/window/ViewInteractions.h"
 #include "core/window/WindowTitle.h"
 #include "gui/devices/QtSerialPort.h"
-#include "gui/messages/MessagesWindow.h"
 #include "gui/devices/QtTimer.h"
+#include "gui/messages/MessagesWindow.h"
 #include "gui/window/MainWindow.h"
 #include "gui/window/ShutdownSignals.h"
 
@@ -142,9 +144,9 @@ private:
     // The Messages window's Print: the texts on the printer in use, when there is one.
     MessagesWindow::Hooks messagesHooks();
     bool runDialog(QDialog& dialog);
-    // A message was committed to the database (on the window's thread): a new search-and-rescue message raises
-    // the alarm.
-    void messageCommitted(const messages::Commit& commit);
+    // Takes, on the window's thread, the commits the store's writer has told since the last time: the Messages
+    // window reads the database again once for them, and a new search-and-rescue message raises the alarm.
+    void takeCommits();
 
     RunOptions run_;
     // Records.
@@ -170,6 +172,8 @@ private:
     LogFileManager log_;
     Printer printer_;
     std::string messagesPath_;
+    std::mutex commitsMutex_;
+    std::vector<messages::Commit> commits_;  // told by the writer, not yet taken; guarded by commitsMutex_
     std::unique_ptr<messages::MessageCentre> messages_;
     int alarms_ = 0;  // search-and-rescue messages not yet acknowledged
     std::unique_ptr<MessagesWindow> messagesWindow_;

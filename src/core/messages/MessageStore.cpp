@@ -81,6 +81,7 @@ void MessageStore::submit(std::vector<FinishedMessage>& messages) {
         // write. Otherwise it takes these messages after the ones before, and a burst of messages costs the
         // receive side no more than the queue.
         wake = (queue_.empty() && !busy_) || blocked_;
+        lastSubmit_ = std::chrono::steady_clock::now();
         for (FinishedMessage& m : messages) {
             queue_.push_back(std::move(m));
         }
@@ -181,6 +182,7 @@ void MessageStore::run() {
             tell(n);
             lock.lock();
         }
+        settle(lock);
         while (!blocked_ && !queue_.empty()) {
             // What has queued up is committed in one transaction (one trip to the disk): a burst of messages costs
             // one commit, and a single message is committed as soon as it comes.
@@ -248,6 +250,20 @@ void MessageStore::run() {
         if (stopping_ && (queue_.empty() || blocked_)) {
             break;
         }
+    }
+}
+
+void MessageStore::settle(std::unique_lock<std::mutex>& lock) {
+    if (stopping_ || blocked_ || queue_.empty()) {
+        return;
+    }
+    const auto latest = std::chrono::steady_clock::now() + kMostDelay;
+    while (!stopping_) {
+        const auto until = std::min(lastSubmit_ + kSettle, latest);
+        if (std::chrono::steady_clock::now() >= until) {
+            return;
+        }
+        wake_.wait_until(lock, until);
     }
 }
 

@@ -1,8 +1,10 @@
 // Keeps the finished messages in the message database, one row per message identity.
 //
-// The receive side calls submit(), which only moves the message into a queue; a writer thread commits each
-// one in a short transaction of its own, applying the repeat rules inside it, and reports the result through
-// the commit callback (on the writer thread: the caller marshals it to its own). Several stores (terminals on
+// The receive side calls submit(), which only moves the message into a queue; a writer thread (at the lowest
+// priority) commits what has queued up in one short transaction, applying the repeat rules to each message
+// inside it, and reports each result through the commit callback (on the writer thread: the caller marshals
+// it to its own). While messages pour in faster than any radio sends them the writer waits for the pause
+// after them (kSettle, at most kMostDelay). Several stores (terminals on
 // other ports) may write the same file at once: SQLite's locks, a busy timeout and a retry keep their
 // messages apart and let one terminal's copy count as a repeat of another's.
 //
@@ -13,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +75,11 @@ class MessageStore {
 public:
     // The most messages one transaction commits.
     static constexpr std::size_t kMaxBatch = 256;
+    // While messages keep coming less than kSettle apart (text pouring in faster than any radio sends it), the
+    // writer waits for a pause, at most kMostDelay, and then writes them all: the burst is received at full
+    // speed and written after it, not beside it. At the line rate each message is written kSettle after it ends.
+    static constexpr std::chrono::milliseconds kSettle{50};
+    static constexpr std::chrono::milliseconds kMostDelay{1000};
 
     using CommitCallback = std::function<void(const Commit&)>;
     using NoticeCallback = std::function<void(const Notice&)>;
@@ -110,6 +118,8 @@ public:
 private:
     enum class WriteResult { Written, NoSpace, Busy };
     void run();
+    // Waits, with the lock held in between, while messages keep coming (see kSettle).
+    void settle(std::unique_lock<std::mutex>& lock);
     // Commits the messages in one transaction, each by the repeat rules; nothing of them when it fails.
     WriteResult write(const std::vector<FinishedMessage>& messages, std::vector<Commit>& commits);
     // One message's rows, inside the caller's transaction.
@@ -133,6 +143,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<FinishedMessage> queue_;
+    std::chrono::steady_clock::time_point lastSubmit_;
     StoreSettings settings_;
     bool settingsChanged_ = false;
     bool purgeRequested_ = false;

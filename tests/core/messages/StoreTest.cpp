@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/messages/StoreFixture.h"
 
@@ -246,6 +247,50 @@ TEST(Store, CloseWritesWhatIsQueued) {
         EXPECT_EQ(store.waiting(), 0u);
     }
     EXPECT_EQ(Catalog(path).count({}), 50u);
+}
+
+// A burst is written in transactions of many messages: a repeat of a message in the same transaction (or in
+// the one before) is still a repeat, and the order is kept.
+TEST(Store, ABurstIsWrittenWithItsRepeats) {
+    TempDir dir;
+    const std::string path = dir.file("m.sqlite");
+    Harness h;
+    h.open(path);
+    const std::size_t n = MessageStore::kMaxBatch + 44;
+    std::vector<FinishedMessage> burst;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int number = static_cast<int>(i % 150);  // each identity twice, the second copy 150 messages on
+        const std::string id =
+            std::string("ZCZC ") + static_cast<char>('A' + number / 90) + "A" + std::to_string(10 + number % 90);
+        burst.push_back(Msg(id + "\nTEXT " + std::to_string(i) + "\nNNNN", kT0 + static_cast<std::int64_t>(i)));
+    }
+    h.store.submit(burst);
+    EXPECT_TRUE(burst.empty());
+    const std::vector<Commit> commits = h.waitCommits(n);
+    ASSERT_EQ(commits.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(commits[i].receivedMs, kT0 + static_cast<std::int64_t>(i)) << i;
+        EXPECT_EQ(commits[i].isNew, i < 150) << i;
+    }
+    EXPECT_EQ(h.store.close(), 0u);
+    EXPECT_EQ(Catalog(path).count({}), 150u);
+}
+
+// Messages that keep coming faster than a radio sends them are written after a pause, but never held back for
+// ever: a stream with no pause in it is written while it lasts.
+TEST(Store, AStreamWithoutPauseIsWrittenWhileItLasts) {
+    TempDir dir;
+    Harness h;
+    h.open(dir.file("m.sqlite"));
+    const auto guard = std::chrono::steady_clock::now() + kGuard;
+    int submitted = 0;
+    while (h.commitCount() == 0 && std::chrono::steady_clock::now() < guard) {
+        h.submit(Msg("ZCZC 1\nMESSAGE " + std::to_string(submitted) + "\nNNNN", kT0 + submitted));
+        ++submitted;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // well under the writer's pause
+    }
+    EXPECT_GT(h.commitCount(), 0u) << "nothing written while " << submitted << " messages came";
+    EXPECT_EQ(h.store.close(), 0u);
 }
 
 TEST(Store, NewUntilOpenedOrADayOld) {
