@@ -17,6 +17,7 @@ AlarmBar::AlarmBar(QWidget* parent) : QFrame(parent) {
     bold.setBold(true);
     label_->setFont(bold);
     label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);  // the whole alarm is read, however narrow the window
     acknowledge_ = new QPushButton(QStringLiteral("Ac&knowledge"), this);
     acknowledge_->setObjectName(QStringLiteral("Acknowledge"));
     auto* row = new QHBoxLayout(this);
