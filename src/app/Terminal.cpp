@@ -190,6 +190,7 @@ void Terminal::applyOptions(const OptionRecord& options) {
     }
     printer_.PrinterChosen(options_.PrinterId);
     window_->setPrintPanelShown(options_.PrinterId > 0);
+    window_->setKeywordsShown(options_.LookWords);
     if (messagesWindow_) {
         messagesWindow_->setPrintHook(messagesHooks().print);
     }
@@ -255,6 +256,12 @@ void Terminal::command(Command command) {
             break;
         case Command::AcknowledgeAlarm:
             alarms_ = 0;
+            break;
+        case Command::Connect:
+            link_.LedClick(port_->isOpen());
+            break;
+        case Command::Keywords:
+            lookWordsChanged(!options_.LookWords);
             break;
     }
 }
@@ -493,6 +500,7 @@ void Terminal::closeLog() {
 
 void Terminal::lookWordsChanged(bool on) {
     options_.LookWords = on;
+    window_->setKeywordsShown(on);
 }
 
 void Terminal::printerChosen(int id) {

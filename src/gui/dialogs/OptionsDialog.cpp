@@ -125,9 +125,9 @@ OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(par
 
     auto* log = new QGroupBox(QStringLiteral("Log"), this);
     log->setObjectName(QStringLiteral("fraLog"));
-    timestamp_[1] = check(log, "Timestamp1", "Line &Timestamp", stampTip, Check::Timestamp1);
-    mesgBlocs_[1] = new CycleBox(QStringLiteral("&Messages separators"), log);
-    convertEOL_ = check(log, "ConvertEOL", "&Convert ending ';' in '='", nullptr, Check::ConvertEOL);
+    timestamp_[1] = check(log, "Timestamp1", "Line T&imestamp", stampTip, Check::Timestamp1);
+    mesgBlocs_[1] = new CycleBox(QStringLiteral("Messa&ges separators"), log);
+    convertEOL_ = check(log, "ConvertEOL", "Con&vert ending ';' in '='", nullptr, Check::ConvertEOL);
     auto* logBox = new QVBoxLayout(log);
     logBox->addWidget(timestamp_[1]);
     logBox->addWidget(mesgBlocs_[1]);
@@ -153,7 +153,7 @@ OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(par
             logic_.ChooseWaitEntry(static_cast<std::size_t>(v));
         }
     });
-    bellBeeps_ = check(signal, "BellBeeps", "&Beep on BELL", "Beep when bell char. received", Check::BellBeeps);
+    bellBeeps_ = check(signal, "BellBeeps", "Beep on B&ELL", "Beep when bell char. received", Check::BellBeeps);
     auto* signalBox = new QGridLayout(signal);
     signalBox->addWidget(waitTimO_, 0, 0);
     signalBox->addWidget(waitTimV_, 0, 1);
@@ -317,6 +317,15 @@ void OptionsDialog::sync() {
         mods_[i]->setToolTip(L(ModToolTip(c.Mods[i])));
     }
     keywords_->setTitle(L(KeywordsCaption(c.LookWords)));
+    // Tab enters a group of choices at the ticked one (the arrows move among them), as a focused radio button
+    // would arrange it: only the ticked button takes the focus from Tab.
+    for (QButtonGroup* group : {device_, version_}) {
+        const QAbstractButton* ticked = group->checkedButton();
+        for (QAbstractButton* b : group->buttons()) {
+            const bool tab = ticked == nullptr || b == ticked;
+            b->setFocusPolicy(tab ? Qt::StrongFocus : Qt::FocusPolicy(Qt::StrongFocus & ~Qt::TabFocus));
+        }
+    }
     syncing_ = false;
 }
 

@@ -94,12 +94,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         mem_[static_cast<std::size_t>(i)] = b;
     }
     // A caption's access key that is also a menu's (Alt+A, "&Actions") would be ambiguous: the key would open the
-    // menu only every other time and otherwise do nothing visible. The menu keeps it; the button keeps its caption
-    // and is recalled by a click.
+    // menu only every other time and otherwise do nothing visible. The menu keeps it; the button shows its caption
+    // without the underline and is recalled by a click.
     for (QAction* menu : menuBar()->actions()) {
         const QKeySequence menuKey = QKeySequence::mnemonic(menu->text());
         for (QPushButton* b : mem_) {
             if (!menuKey.isEmpty() && b->shortcut() == menuKey) {
+                b->setText(b->text().remove(QLatin1Char('&')));
                 b->setShortcut(QKeySequence());
             }
         }
@@ -187,6 +188,22 @@ void MainWindow::buildMenu() {
     add("&Memories...", "Memories", Command::Memories);
     add("Messa&ges...", "Messages", Command::Messages)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     actionsMenu_->addSeparator();
+    // What the LED, the Print panel and the Options dialog's keywords frame do on a click, from the keyboard.
+    connect_ = add("Co&nnect", "Connect", Command::Connect);
+    connect_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    print_ = actionsMenu_->addAction(Q("Pr&int received text"));
+    print_->setObjectName(QStringLiteral("mnuPrint"));
+    print_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    print_->setEnabled(false);
+    connect(print_, &QAction::triggered, this, [this] {
+        if (commands_ != nullptr) {
+            commands_->panelClick(Bar::Main, "Print");
+        }
+    });
+    keywords_ = add("&Keyword highlighting", "Keywords", Command::Keywords);
+    keywords_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K));
+    keywords_->setCheckable(true);
+    actionsMenu_->addSeparator();
     add("&Open Log File...", "CreateLogFile", Command::OpenLog);
     add("&Close Log File", "CloseLogFile", Command::CloseLog)->setEnabled(false);
     actionsMenu_->addSeparator();
@@ -195,6 +212,56 @@ void MainWindow::buildMenu() {
     QAction* exit = actionsMenu_->addAction(Q("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    // The decoder's settings from the keyboard: each item does what a click on its status panel does (a step
+    // to the next value), "Mode &list..." what a right click on MOD does. Its title's access key is none of
+    // the memories' (0-9, A-F).
+    struct PanelItem {
+        const char* text;
+        Bar bar;
+        const char* key;
+        int button;
+    };
+    const PanelItem items[] = {
+        {"&Diversity mode", Bar::Device0, "DIV", 1},
+        {"&Input", Bar::Device0, "INP", 1},
+        {"&Automatic Gain Control", Bar::Device0, "AGC", 1},
+        {"Mark &reference", Bar::Device0, "REF", 1},
+        {"&Filter size", Bar::Device0, "FLT", 1},
+        {"D&ecode on", Bar::Device0, "DEC", 1},
+        {"&Unshift on space", Bar::Device0, "UOS", 1},
+        {nullptr, Bar::Main, nullptr, 0},
+        {"&Mode (next)", Bar::Device1, "MOD", 1},
+        {"Mode &list...", Bar::Device1, "MOD", 2},
+        {"&Speed", Bar::Device1, "SPD", 1},
+        {"S&hift", Bar::Device1, "SHT", 1},
+        {"Erec&t", Bar::Device1, "INV", 1},
+        {"Automatic Trac&king", Bar::Device1, "ATC", 1},
+        {"Alpha&bet", Bar::Device1, "ALP", 1},
+        {"&Printer (PRN)", Bar::Device1, "PRN", 1},
+    };
+    decoderMenu_ = menuBar()->addMenu(Q("Dec&oder"));
+    decoderMenu_->setObjectName(QStringLiteral("mnuDecoder"));
+    for (const PanelItem& item : items) {
+        if (item.text == nullptr) {
+            decoderMenu_->addSeparator();
+            continue;
+        }
+        QAction* a = decoderMenu_->addAction(Q(item.text));
+        a->setObjectName(QStringLiteral("mnuPanel") + Q(item.key) + (item.button == 2 ? Q("List") : QString()));
+        connect(a, &QAction::triggered, this, [this, item] {
+            if (commands_ == nullptr) {
+                return;
+            }
+            commands_->panelMouseDown(item.bar, item.button);
+            commands_->panelClick(item.bar, item.key);
+            if (item.button == 2 && modSel_->isVisible()) {
+                // Shown by a click, the list waits for the mouse; from the keyboard it opens with the focus.
+                modSel_->setFocus(Qt::ShortcutFocusReason);
+                modSel_->showPopup();
+            }
+        });
+    }
 }
 
 void MainWindow::buildToolBar(QWidget* canvas) {
@@ -509,6 +576,7 @@ void MainWindow::setMemoryButtonsEnabled(bool enabled) {
 void MainWindow::showLed(bool green) {
     greenInFront_ = green;
     (green ? ledOk_ : ledKo_)->raise();
+    connect_->setText(green ? Q("Disco&nnect") : Q("Co&nnect"));
 }
 
 void MainWindow::showModeList(std::string_view text) {
@@ -647,6 +715,11 @@ void MainWindow::moveToTwips(int left, int top) {
 
 void MainWindow::setPrintPanelShown(bool visible) {
     statusBar_->setPanelVisible(Q("Print"), visible);
+    print_->setEnabled(visible);
+}
+
+void MainWindow::setKeywordsShown(bool on) {
+    keywords_->setChecked(on);
 }
 
 void MainWindow::setPrintText(const std::string& text) {

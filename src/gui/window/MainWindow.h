@@ -41,6 +41,8 @@ enum class Command {
     Synop,             // toolbar "Synop"
     Serial,            // "&Serial..."
     AcknowledgeAlarm,  // the alarm bar's "Acknowledge"
+    Connect,           // "Co&nnect" / "Disco&nnect" (Ctrl+K): what a click on the LED does
+    Keywords,          // "&Keyword highlighting" (Ctrl+Shift+K): what a click on "Keywords (enabled)" does
 };
 
 // The user's commands, as the window reports them.
@@ -139,8 +141,10 @@ public:
     // The usable area of every screen, in twips.
     std::vector<TwipRect> screensTwips() const;
     void moveToTwips(int left, int top);
-    // The Print panel is shown while a printer is chosen.
+    // The Print panel (and the menu's "Pr&int received text") is shown while a printer is chosen.
     void setPrintPanelShown(bool visible);
+    // The menu's "&Keyword highlighting" shows whether keywords are highlighted.
+    void setKeywordsShown(bool on);
 
     // PrintPanel
     void setPrintText(const std::string& text) override;
@@ -171,6 +175,7 @@ public:
     bool greenLedInFront() const { return greenInFront_; }
     QAction* toolbarAction(const QString& key) const;
     QAction* menuAction(const QString& text) const;
+    QMenu* decoderMenu() const { return decoderMenu_; }
     QToolBar* toolBar() const { return toolBar_; }
     int beepCount() const { return beeps_; }
     bool busyPointer() const { return busy_; }
@@ -211,6 +216,10 @@ private:
     std::string textPanelText_;
     QLabel* textPanel_ = nullptr;
     QMenu* actionsMenu_ = nullptr;
+    QMenu* decoderMenu_ = nullptr;
+    QAction* connect_ = nullptr;   // its text follows the LED
+    QAction* print_ = nullptr;     // enabled while the Print panel is shown
+    QAction* keywords_ = nullptr;  // checked while keywords are highlighted
     int beeps_ = 0;
     bool busy_ = false;
     MessageHook messageHook_;

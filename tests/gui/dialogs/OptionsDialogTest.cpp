@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,8 @@
 #include "core/settings/Settings.h"
 #include "gui/dialogs/OptionsDialog.h"
 #include "support/Doubles.h"
-#include "support/FrameBuilder.h"
 #include "support/FakeSynopComponent.h"
+#include "support/FrameBuilder.h"
 #include "support/OffscreenApp.h"
 #include "support/TempStore.h"
 
@@ -79,16 +81,16 @@ TEST_F(OptionsDialogTest, ControlsCarryTheirCaptionsAndTooltips) {
     };
     const Row rows[] = {
         {"Timestamp0", "Line &Timestamp", "Put Time in front of each line"},
-        {"Timestamp1", "Line &Timestamp", "Put Time in front of each line"},
+        {"Timestamp1", "Line T&imestamp", "Put Time in front of each line"},
         {"MesgBlocs0", "&Messages separators", "Separate ZCZC/NNNN messages, ZCZC must start a line"},
-        {"MesgBlocs1", "&Messages separators", "Separate ZCZC/NNNN messages, ZCZC must start a line"},
+        {"MesgBlocs1", "Messa&ges separators", "Separate ZCZC/NNNN messages, ZCZC must start a line"},
         {"AutoCwLin", "Autoline in C&W", "Add a return on CW markers"},
         {"MesgBeeps", "&Beep on messages", "Beep when receiving new message indicator (ZCZC)"},
         {"AutoLogst", "Autostart &log file", "Automatically open log file on start"},
         {"AutoSynop", "Autostart &SYNOP", "Automatically start synop decoding on AAXX / BBXX receive"},
-        {"ConvertEOL", "&Convert ending ';' in '='", ""},
+        {"ConvertEOL", "Con&vert ending ';' in '='", ""},
         {"WaitTimO", "No sig. timeout", "Time (s) to wait before 'no signal' condition"},
-        {"BellBeeps", "&Beep on BELL", "Beep when bell char. received"},
+        {"BellBeeps", "Beep on B&ELL", "Beep when bell char. received"},
         {"Device1", "LPT&1", ""},
         {"Device2", "LPT&2", ""},
         {"Device0", "None", ""},
@@ -186,6 +188,47 @@ TEST_F(OptionsDialogTest, KeywordsFrameClickTogglesHighlightingAndTheBoxes) {
     QTest::mouseClick(frame, Qt::LeftButton, {}, QPoint(frame->width() / 2, 3));
     EXPECT_TRUE(host.lookWords);
     EXPECT_TRUE(child<QLineEdit>("Keys4")->isEnabled());
+}
+
+TEST_F(OptionsDialogTest, EveryAccessKeyIsUsedOnce) {
+    open();
+    // Each access key names one control: with two, Alt+key would only move between them.
+    std::map<QString, QString> owners;
+    auto take = [&](const QString& caption) {
+        const QKeySequence key = QKeySequence::mnemonic(caption);
+        if (!key.isEmpty()) {
+            EXPECT_TRUE(owners.emplace(key.toString(), caption).second)
+                << caption.toStdString() << " and " << owners[key.toString()].toStdString() << " share "
+                << key.toString().toStdString();
+        }
+    };
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+        take(b->text());
+    }
+    for (QGroupBox* g : dialog->findChildren<QGroupBox*>()) {
+        take(g->title());
+    }
+    for (QLabel* l : dialog->findChildren<QLabel*>()) {
+        take(l->text());
+    }
+    EXPECT_GE(owners.size(), 14u);
+}
+
+// Tab enters a group of choices at the ticked one, whichever it is.
+TEST_F(OptionsDialogTest, TabEntersTheChoicesAtTheTickedOne) {
+    for (const int device : {0, 2, 1}) {
+        options.PrinterId = device;
+        open();
+        auto* ticked = child<QRadioButton>(("Device" + std::to_string(device)).c_str());
+        ASSERT_TRUE(ticked->isChecked());
+        QWidget* w = child<QCheckBox>("Timestamp0");
+        w->setFocus();
+        for (int i = 0; i < 40 && QApplication::focusWidget()->parentWidget() != ticked->parentWidget(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), ticked) << "printer " << device;
+        dialog.reset();
+    }
 }
 
 TEST_F(OptionsDialogTest, EnterInAKeywordBoxIsOkAndEscapeIsCancel) {

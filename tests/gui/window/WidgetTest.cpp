@@ -139,7 +139,10 @@ TEST_F(WindowTest, FirstStartShowsTheDesignedControls) {
         EXPECT_FALSE(w().memoryButton(i)->isEnabled());
         EXPECT_EQ(w().memoryButton(i)->toolTip(), "UNDEF (BAUDOT/50/100)");  // V5 tables, empty store
     }
-    EXPECT_EQ(w().memoryButton(10)->text(), "&A");
+    // Alt+A opens "&Actions": memory A shows no access key it does not have.
+    EXPECT_EQ(w().memoryButton(10)->text(), "A");
+    EXPECT_TRUE(w().memoryButton(10)->shortcut().isEmpty());
+    EXPECT_EQ(w().memoryButton(11)->text(), "&B");
     EXPECT_EQ(w().windowTitle(), "Q7400 V5 Terminal 1.4.3");
 
     QStringList menu;
@@ -149,8 +152,10 @@ TEST_F(WindowTest, FirstStartShowsTheDesignedControls) {
     for (QAction* a : actions->actions()) {
         menu << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
-    EXPECT_EQ(menu, (QStringList{"&Properties...", "&Memories...", "Messa&ges...", "-", "&Open Log File...",
+    EXPECT_EQ(menu, (QStringList{"&Properties...", "&Memories...", "Messa&ges...", "-", "Co&nnect",
+                                 "Pr&int received text", "&Keyword highlighting", "-", "&Open Log File...",
                                  "&Close Log File", "-", "&Serial...", "-", "E&xit"}));
+    EXPECT_FALSE(w().menuAction("Pr&int received text")->isEnabled());  // no printer chosen
     EXPECT_FALSE(w().menuAction("&Close Log File")->isEnabled());
 
     const std::pair<const char*, const char*> tips[] = {
@@ -226,6 +231,81 @@ TEST_F(WindowTest, PanelClicksSendTheirCommands) {
         EXPECT_FALSE(w().bar(Bar::Device0)->isEnabled()) << c.key;
         EXPECT_TRUE(w().busyPointer()) << c.key;
     }
+}
+
+// The "Dec&oder" menu does from the keyboard what the clicks on the status panels do.
+TEST_F(WindowTest, DecoderMenuItemsSendWhatTheirPanelClicksSend) {
+    start(true);
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"&Diversity mode", {"^F", "h"}},
+        {"&Input", {"F", "h"}},
+        {"&Automatic Gain Control", {"G", "h"}},
+        {"Mark &reference", {"H", "h"}},
+        {"&Filter size", {"I", "h"}},
+        {"D&ecode on", {"S", "h"}},
+        {"&Unshift on space", {"R", "h"}},
+        {"&Mode (next)", {"A", "h"}},
+        {"&Speed", {"B", "h"}},
+        {"S&hift", {"C", "h"}},
+        {"Erec&t", {"D", "h"}},
+        {"Automatic Trac&king", {"L", "h"}},
+        {"Alpha&bet", {"\\", "h"}},
+        {"&Printer (PRN)", {"X", "h"}},
+    };
+    QMenu* menu = w().decoderMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Dec&oder");
+    for (const auto& [text, writes] : cases) {
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions()) {
+            item = a->text() == text ? a : item;
+        }
+        ASSERT_NE(item, nullptr) << text;
+        enableBars();
+        port->writes.clear();
+        item->trigger();
+        EXPECT_EQ(written(), writes) << text;
+        EXPECT_EQ(term->link().PanelButton(), 0) << text;
+    }
+
+    // "Mode &list..." opens the mode list with the focus in it, as a right click on MOD shows it.
+    enableBars();
+    port->writes.clear();
+    QAction* list = menu->findChild<QAction*>(QStringLiteral("mnuPanelMODList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(), "Mode &list...");
+    list->trigger();
+    EXPECT_TRUE(written().empty());
+    EXPECT_TRUE(w().modeList()->isVisible());
+    EXPECT_EQ(w().focusWidget(), w().modeList());
+    w().modeList()->hidePopup();
+}
+
+TEST_F(WindowTest, ConnectPrintAndKeywordsFromTheMenu) {
+    start(false);
+    QAction* connect = w().menuAction("Co&nnect");
+    ASSERT_NE(connect, nullptr);
+    EXPECT_EQ(connect->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect->trigger();
+    EXPECT_TRUE(port->isOpen());
+    EXPECT_TRUE(w().greenLedInFront());
+    EXPECT_EQ(connect->text(), "Disco&nnect");
+    port->receive(test::Frame(test::Envelope::Long));
+    connect->trigger();
+    EXPECT_FALSE(port->isOpen());
+    EXPECT_FALSE(w().greenLedInFront());
+    EXPECT_EQ(connect->text(), "Co&nnect");
+    EXPECT_NE(viewText().find("STOP"), std::string::npos) << viewText();
+
+    QAction* keywords = w().menuAction("&Keyword highlighting");
+    ASSERT_NE(keywords, nullptr);
+    const bool on = term->options().LookWords;
+    EXPECT_EQ(keywords->isChecked(), on);
+    keywords->trigger();
+    EXPECT_EQ(term->options().LookWords, !on);
+    EXPECT_EQ(keywords->isChecked(), !on);
+    keywords->trigger();
+    EXPECT_EQ(term->options().LookWords, on);
 }
 
 TEST_F(WindowTest, FrequencyPanelsOnlyBeepAndModRightClickOpensTheModeList) {
@@ -442,7 +522,10 @@ TEST_F(WindowTest, AltAOpensTheActionsMenuEveryTimeAndRecallsNoMemory) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
         v->setFocus();
     }
-    EXPECT_EQ(w().memoryButton(10)->text(), "&A");
+    // Alt+A opens "&Actions": memory A shows no access key it does not have.
+    EXPECT_EQ(w().memoryButton(10)->text(), "A");
+    EXPECT_TRUE(w().memoryButton(10)->shortcut().isEmpty());
+    EXPECT_EQ(w().memoryButton(11)->text(), "&B");
     QTest::qWait(300);
     EXPECT_EQ(clicks, std::vector<int>(16, 0));
     // No memory caption shares its access key with a menu's title.
