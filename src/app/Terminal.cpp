@@ -59,6 +59,12 @@ public:
         link_.RefreshConnection();
     }
     int ProbePort(std::string_view name, std::string* reason) override { return port_.ProbePort(name, reason); }
+    std::string deviceOverride() const override { return qtPort_ != nullptr ? qtPort_->deviceOverride() : ""; }
+    void dropDeviceOverride() override {
+        if (qtPort_ != nullptr) {
+            qtPort_->setDeviceOverride("");
+        }
+    }
 
 private:
     SerialPort& port_;
@@ -447,7 +453,11 @@ void Terminal::showSerialSettings() {
         SerialDialog dialog(
             control, prefix,
             [this, &control, prefix](const SerialForm& form) {
-                const SerialApplyResult result = ApplySerialSettings(form, control, prefix);
+                const SerialApplyResult result =
+                    ApplySerialSettings(form, control, prefix, [this](const std::string& question) {
+                        return window_->messageBox(question, title_.applicationTitle(), MsgIcon::Question,
+                                                   MsgButtons::YesNoCancel) == MsgResult::Yes;
+                    });
                 if (result.close) {
                     StoreSerialSettings(control, store_);
                 }

@@ -568,9 +568,9 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     }
     const fs::path rxlog = store.dir() / "rx.log";
     const fs::path log = store.dir() / "q7400.log";
-    // COM8, the last port the list can hold, whatever on-board ports this machine has.
+    // COM16, the last port the list holds, whatever on-board ports this machine has.
     const std::unique_ptr<Child> sim =
-        startSimulator({"--port-name", "COM8", "--baud", "9600", "--gap", "0.2", "--rx-log", rxlog.string()});
+        startSimulator({"--port-name", "COM16", "--baud", "9600", "--gap", "0.2", "--rx-log", rxlog.string()});
     ASSERT_NE(sim, nullptr);
 
     Child q(terminalArgs({"--log", log.string()}), store.dir() / "work", store.dir() / "q7400.out");
@@ -583,7 +583,7 @@ TEST_F(EndToEndTest, FirstRunChoosesThePortStoresMemoriesAndRecallsOne) {
     ASSERT_TRUE(WaitFor([&] { return ReadFile(storeFile).find("\"Handshaking\"=") != std::string::npos; }, 20s));
     std::string stored = ReadFile(storeFile);
     EXPECT_NE(stored.find("\"Settings\"=\"4800,n,8,1\""), std::string::npos) << stored;
-    EXPECT_NE(stored.find("\"CommPort\"=dword:00000008"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("\"CommPort\"=dword:00000010"), std::string::npos) << stored;
     EXPECT_NE(stored.find("\"Handshaking\"=dword:00000000"), std::string::npos) << stored;
 
     // The port stays closed until the red lamp is clicked (a 16-pixel lamp at the toolbar's left end).

@@ -75,38 +75,54 @@ std::string BuildSettings(const LineChoice& line) {
 }
 
 int PortEntryNumber(std::string_view entry, std::string_view prefix) {
-    if (!entry.empty() && (entry.back() == '*' || entry.back() == '=')) {
-        entry.remove_suffix(1);
+    if (entry.substr(0, prefix.size()) != prefix) {
+        return 0;
     }
-    return PortNumberOf(entry, prefix);
+    // The name ends at its last digit: the marks after it ("*", "=", " (no device)") are not part of it.
+    std::size_t end = prefix.size();
+    while (end < entry.size() && entry[end] >= '0' && entry[end] <= '9') {
+        ++end;
+    }
+    return PortNumberOf(entry.substr(0, end), prefix);
 }
 
 void ProbePorts(SerialForm& form, SerialControl& control, std::string_view prefix, int select) {
     const int current = control.portNumber();
     const bool open = control.isOpen();
+    const std::string override = control.deviceOverride();
     form.ports.clear();
     form.reasons.clear();
+    form.targets.clear();
     form.port = -1;
-    for (int i = 1; i <= 8; ++i) {
+    if (!override.empty()) {
+        // What is open here is the device named on the command line, not the device of the port's number.
+        form.ports.push_back(kOverrideEntry + override + (open ? "=" : ""));
+        form.reasons.emplace_back();
+        form.targets.push_back(override);
+        form.port = 0;
+    }
+    for (int i = 1; i <= kListedPorts; ++i) {
         const std::string name = std::string(prefix) + std::to_string(i);
         std::string reason;
         const int r = control.ProbePort(name, &reason);
-        if (r == kPortMissing && !(i == current && open)) {
-            continue;
-        }
         std::string entry = name;
-        if (r == kPortBusy) {
-            // "=" only for the port this program has open: a closed current port held by another program is
-            // another program's.
-            entry += i == current && open ? "=" : "*";
+        const bool here = i == current && open && override.empty();
+        if (here) {
+            entry += "=";
+        } else if (r == kPortBusy) {
+            entry += "*";  // another program's (a closed current port held by another program included)
+        } else if (r == kPortMissing) {
+            entry += kNoDeviceMark;
         }
         form.ports.push_back(entry);
         form.reasons.push_back(reason);
+        form.targets.push_back(ResolvePortDevice(name, prefix).path);
         if (form.port < 0 && i == select) {
             form.port = static_cast<int>(form.ports.size()) - 1;
         }
     }
-    form.okEnabled = !form.ports.empty();
+    form.mapTo = form.targets;
+    form.okEnabled = true;
 }
 
 SerialForm LoadPropertySettings(SerialControl& control, std::string_view prefix) {
@@ -118,23 +134,80 @@ SerialForm LoadPropertySettings(SerialControl& control, std::string_view prefix)
     return form;
 }
 
-SerialApplyResult ApplySerialSettings(const SerialForm& form, SerialControl& control, std::string_view prefix) {
+SerialApplyResult ApplySerialSettings(const SerialForm& form, SerialControl& control, std::string_view prefix,
+                                      const SerialConfirm& confirm) {
     SerialApplyResult result;
     const int old = control.portNumber();
+    const bool overridden = !control.deviceOverride().empty();
     int chosen = 0;
+    bool keepOverride = false;
     if (form.port >= 0 && static_cast<std::size_t>(form.port) < form.ports.size()) {
-        chosen = PortEntryNumber(form.ports[static_cast<std::size_t>(form.port)], prefix);
+        const std::string& entry = form.ports[static_cast<std::size_t>(form.port)];
+        chosen = PortEntryNumber(entry, prefix);
+        if (chosen < 1 && overridden && entry.rfind(kOverrideEntry, 0) == 0) {
+            chosen = old;  // the device named on the command line stays
+            keepOverride = true;
+        }
     }
     if (chosen < 1) {
         // Checked before anything is touched: a live link is not closed for a port that cannot be set.
         result.message = kNoPortSelected;
         return result;
     }
+    // The edited mappings, each checked before any is written.
+    struct Remap {
+        std::string name;
+        std::string device;
+        int number;
+    };
+    std::vector<Remap> remaps;
+    for (std::size_t i = 0; i < form.ports.size() && i < form.mapTo.size() && i < form.targets.size(); ++i) {
+        const int n = PortEntryNumber(form.ports[i], prefix);
+        if (n < 1 || form.mapTo[i] == form.targets[i]) {
+            continue;
+        }
+        const std::string name = std::string(prefix) + std::to_string(n);
+        if (!CheckMapTarget(name, form.mapTo[i], result.message)) {
+            return result;
+        }
+        remaps.push_back({name, form.mapTo[i], n});
+    }
+    const bool wasOpen = control.isOpen();
+    // The open port's own device changes under it: asked first, and it is opened again on the new device.
+    bool reopen = false;
+    for (const Remap& r : remaps) {
+        if (wasOpen && !overridden && r.number == old && chosen == old) {
+            reopen = true;
+            if (confirm && !confirm(r.name + " is open. Close it and open it again on " + r.device + "?")) {
+                return result;
+            }
+        }
+    }
     std::string error;
-    if (chosen != old) {
-        const bool wasOpen = control.isOpen();
+    if (reopen) {
+        control.close();
+    }
+    for (const Remap& r : remaps) {
+        if (!MapPort(r.name, prefix, r.device, error)) {
+            result.message = error;
+            if (reopen) {
+                std::string ignored;
+                control.open(ignored);
+            }
+            return result;
+        }
+    }
+    if (reopen) {
+        if (!control.open(error)) {
+            result.message = error;
+            return result;
+        }
+    } else if (chosen != old || (overridden && !keepOverride)) {
         if (wasOpen) {
             control.close();
+        }
+        if (overridden && !keepOverride) {
+            control.dropDeviceOverride();  // a port of the list chosen: its number's device from now on
         }
         bool ok = control.setPortNumber(chosen, error);
         if (ok && wasOpen) {
@@ -215,17 +288,24 @@ std::vector<std::string> SerialByIdNames() {
     return names;
 }
 
-bool MapPort(std::string_view name, std::string_view prefix, const std::string& device, std::string& error) {
-    const int n = PortNumberOf(name, prefix);
-    if (n < 1 || n > 8) {
-        error = "\"" + std::string(name) + "\" is not a port name (" + std::string(prefix) + "1 to " +
-                std::string(prefix) + "8); nothing was changed.";
-        return false;
-    }
+bool CheckMapTarget(std::string_view name, const std::string& device, std::string& error) {
     struct stat st {};
     if (device.empty() || device.front() != '/' || device.find('\0') != std::string::npos ||
         ::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
         error = "\"" + device + "\" is not a serial device; " + std::string(name) + " was not changed.";
+        return false;
+    }
+    return true;
+}
+
+bool MapPort(std::string_view name, std::string_view prefix, const std::string& device, std::string& error) {
+    const int n = PortNumberOf(name, prefix);
+    if (n < 1 || n > kListedPorts) {
+        error = "\"" + std::string(name) + "\" is not a port name (" + std::string(prefix) + "1 to " +
+                std::string(prefix) + std::to_string(kListedPorts) + "); nothing was changed.";
+        return false;
+    }
+    if (!CheckMapTarget(name, device, error)) {
         return false;
     }
     const std::filesystem::path folder = PortsFolder();

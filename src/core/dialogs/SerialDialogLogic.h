@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ public:
     virtual void close() = 0;
     // kPortMissing, kPortFree or kPortBusy (link/Device.h); reason tells why a free port may not open.
     virtual int ProbePort(std::string_view name, std::string* reason) = 0;
+    // The device named on the command line (--port) that the port opens instead of its number's device, or "".
+    virtual std::string deviceOverride() const { return {}; }
+    // From now on the port opens its number's device.
+    virtual void dropDeviceOverride() {}
 };
 
 // The entries of the four line-setting lists, in their order.
@@ -42,6 +47,13 @@ inline constexpr std::array<const char*, 4> kFlowToolTips{"No flow control", "Us
 inline constexpr const char* kPortToolTip =
     "Set serial port,  '*' means that the serial port exists but is already opened by another application, '=' "
     "means that this port is opened by this application.";
+// The ports the list offers: prefix + 1 to prefix + kListedPorts, whether or not their device exists.
+inline constexpr int kListedPorts = 16;
+// The mark of a listed port whose name leads to no device (yet): map it to one.
+inline constexpr const char* kNoDeviceMark = " (no device)";
+// The entry of a device named on the command line, followed by its path: the port opens it until another port
+// is chosen.
+inline constexpr const char* kOverrideEntry = "--port ";
 inline constexpr const char* kNoPortSelected = "No serial port is selected: choose one of the listed ports.";
 
 // The selected entry of each line-setting list; -1 for none.
@@ -62,31 +74,39 @@ LineChoice PreselectLine(std::string_view settings);
 std::string BuildSettings(const LineChoice& line);
 
 struct SerialForm {
-    std::vector<std::string> ports;  // "COM1=", "COM2", "COM3*"
+    std::vector<std::string> ports;  // "COM1=", "COM2", "COM3*", "COM9 (no device)", "--port /dev/pts/4="
     int port = -1;                   // selected entry of ports; -1 for none
     LineChoice line;
     int flow = 0;  // FlowChoice
     bool okEnabled = false;
     std::vector<std::string> reasons;  // per entry of ports: why opening it will fail ("" when nothing is known)
+    std::vector<std::string> targets;  // per entry: the device its name leads to now ("" for none)
+    std::vector<std::string> mapTo;    // per entry: the device it is to lead to once OK is pressed (the edits)
 };
 
-// The port number of a list entry ("COM3*" gives 3), or 0.
+// The port number of a list entry ("COM3*" or "COM9 (no device)" give 3 and 9), or 0 (the --port entry).
 int PortEntryNumber(std::string_view entry, std::string_view prefix);
 
-// Probes prefix + 1 to prefix + 8 and fills form.ports, form.reasons and form.okEnabled; selects the entry of
-// port `select` (none when it is not listed).
+// Probes prefix + 1 to prefix + kListedPorts and fills form.ports, form.reasons, form.targets, form.mapTo and
+// form.okEnabled, with the --port entry first while the control has one; selects the entry of port `select`
+// (the --port entry while there is one).
 void ProbePorts(SerialForm& form, SerialControl& control, std::string_view prefix, int select);
 // Fills every control from the serial control's present state.
 SerialForm LoadPropertySettings(SerialControl& control, std::string_view prefix);
 
 struct SerialApplyResult {
     bool close = false;   // stored; the dialog closes
-    std::string message;  // the refusal to show (warning icon, program title) when the dialog stays open
+    std::string message;  // the refusal to show (warning icon, program title) when the dialog stays open ("" for
+                          // none: the user declined a question)
 };
-// OK: changes the port when another is selected (closing and reopening an open link; a refusal sets the
-// number back), applies the settings string and the flow control. A selection that names no listed port
-// changes nothing.
-SerialApplyResult ApplySerialSettings(const SerialForm& form, SerialControl& control, std::string_view prefix);
+// Asked before the open port is led to another device; true goes on.
+using SerialConfirm = std::function<bool(const std::string& question)>;
+// OK: checks every edited mapping (a refusal changes nothing), asks before the open port's own mapping changes
+// (a "no" changes nothing), writes the links, changes the port when another is selected or the open port's
+// device changed (closing and reopening an open link; a refusal sets the number back), then applies the settings
+// string and the flow control. A selection that names no listed port changes nothing.
+SerialApplyResult ApplySerialSettings(const SerialForm& form, SerialControl& control, std::string_view prefix,
+                                      const SerialConfirm& confirm = {});
 // What OK stores once the choice is applied: "Settings" (as the control reports it), "CommPort" and
 // "Handshaking".
 void StoreSerialSettings(const SerialControl& control, const SettingsStore& store);
@@ -103,10 +123,13 @@ std::vector<std::string> OrderDeviceChoices(std::vector<std::string> byId, std::
 // The /dev/serial/by-id names present on this machine (full paths).
 std::vector<std::string> SerialByIdNames();
 
-// Points the port `name` (prefix + 1..8) at device by writing the link in the ports folder, replacing a link
-// that is there. Refuses a name that is not a port name (a path separator or other junk), a device that is
-// not an absolute path to a character device, and a ports-folder entry that is not a link. Nothing outside
-// the ports folder is written.
+// Whether device may be mapped to: an absolute path to a character device (a serial device or a
+// pseudo-terminal); error says why not, naming the port.
+bool CheckMapTarget(std::string_view name, const std::string& device, std::string& error);
+// Points the port `name` (prefix + 1..kListedPorts) at device by writing the link in the ports folder, replacing
+// a link that is there. Refuses a name that is not a port name (a path separator or other junk), a device that
+// CheckMapTarget refuses, and a ports-folder entry that is not a link. Nothing outside the ports folder is
+// written.
 bool MapPort(std::string_view name, std::string_view prefix, const std::string& device, std::string& error);
 
 // What the selected port leads to, for the line under the port list: "/dev/ttyUSB0 — FT232R USB UART, serial

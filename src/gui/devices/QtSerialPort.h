@@ -58,6 +58,7 @@ public:
 
     // A device named on the command line: the port opens it whatever its number maps to ("" for none).
     void setDeviceOverride(std::string path) { deviceOverride_ = std::move(path); }
+    const std::string& deviceOverride() const { return deviceOverride_; }
 
     // How long reading rests after a delivery of a little received input (0: input is read as soon as it
     // arrives). Input arriving meanwhile waits in the driver and is taken in one piece at the end of the rest; the

@@ -51,24 +51,25 @@ SerialDialog::SerialDialog(SerialControl& control, std::string prefix, Apply app
     device_ = new QLabel(this);
     device_->setObjectName(QStringLiteral("Device"));
     device_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Where the selected port is to lead: any path may be typed (a simulator's or a socat pair's
+    // pseudo-terminal), the serial devices present are offered. It takes effect on OK.
+    mapTo_ = new QComboBox(this);
+    mapTo_->setObjectName(QStringLiteral("MapDevice"));
+    mapTo_->setEditable(true);
+    mapTo_->setInsertPolicy(QComboBox::NoInsert);
+    mapTo_->setToolTip(
+        QStringLiteral("The device the port leads to: type any path, or choose a serial device "
+                       "present on this machine; it takes effect on OK"));
+    mapTo_->setMinimumContentsLength(24);
+    mapTo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     mapLabel_ = new QLabel(this);
-    mapDevices_ = new QComboBox(this);
-    mapDevices_->setObjectName(QStringLiteral("MapDevice"));
-    mapDevices_->setToolTip(QStringLiteral("A serial device present on this machine"));
-    mapDevices_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    map_ = new QPushButton(QStringLiteral("&Map"), this);
-    map_->setObjectName(QStringLiteral("Map"));
-    map_->setAutoDefault(false);
-    map_->setToolTip(QStringLiteral("Lead the port to the chosen device (a link in the ports folder)"));
+    mapLabel_->setBuddy(mapTo_);
 
     auto* top = new QVBoxLayout(this);
     auto* portForm = new QFormLayout;
     portForm->addRow(QStringLiteral("Port:"), port_);
     portForm->addRow(QStringLiteral("Device:"), device_);
-    auto* mapRow = new QHBoxLayout;
-    mapRow->addWidget(mapDevices_, 1);
-    mapRow->addWidget(map_);
-    portForm->addRow(mapLabel_, mapRow);
+    portForm->addRow(mapLabel_, mapTo_);
     portForm->addRow(QStringLiteral("Speed:"), speed_);
     top->addLayout(portForm);
 
@@ -99,14 +100,25 @@ SerialDialog::SerialDialog(SerialControl& control, std::string prefix, Apply app
     cancel->setAutoDefault(false);
     connect(ok_, &QPushButton::clicked, this, &SerialDialog::okClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(map_, &QPushButton::clicked, this, &SerialDialog::mapSelected);
     connect(port_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { showDevice(); });
+    connect(mapTo_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        const int selected = port_->currentIndex();
+        if (!showing_ && selected >= 0 && static_cast<std::size_t>(selected) < loaded_.mapTo.size()) {
+            loaded_.mapTo[static_cast<std::size_t>(selected)] = text.toStdString();
+        }
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
+    // Tab follows the rows as they stand.
+    QWidget* order[] = {port_,    mapTo_,   speed_,   dataBits_, parity_, stopBits_,
+                        flow_[0], flow_[1], flow_[2], flow_[3],  ok_,     cancel};
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        setTabOrder(order[i - 1], order[i]);
+    }
 
     loadPropertySettings();
     port_->setFocus();
@@ -144,18 +156,16 @@ void SerialDialog::showPorts(int select) {
     showDevice();
 }
 
-int SerialDialog::mapTarget() const {
-    const int selected = port_->currentIndex();
-    if (selected >= 0) {
-        return PortEntryNumber(port_->itemText(selected).toStdString(), prefix_);
-    }
-    const int current = control_.portNumber();
-    return current >= 1 && current <= 8 ? current : 1;
-}
-
 void SerialDialog::showDevice() {
-    const std::string name = prefix_ + std::to_string(mapTarget());
-    const std::string path = ResolvePortDevice(name, prefix_).path;
+    const int selected = port_->currentIndex();
+    const std::size_t at = static_cast<std::size_t>(selected);
+    if (selected < 0 || at >= loaded_.targets.size()) {
+        device_->setText(QStringLiteral("no device"));
+        mapLabel_->setText(QStringLiteral("&Map to:"));
+        mapTo_->setEnabled(false);
+        return;
+    }
+    const std::string path = loaded_.targets[at];
     std::string description;
     std::string serial;
     const QString location = QString::fromStdString(path);
@@ -166,12 +176,16 @@ void SerialDialog::showDevice() {
             break;
         }
     }
-    QString text = Utf8(DeviceInfoText(path, description, serial));
-    if (port_->currentIndex() < 0) {
-        text = QString::fromStdString(name) + QStringLiteral(": ") + text;
-    }
-    device_->setText(text);
-    mapLabel_->setText(QStringLiteral("Map %1 to:").arg(QString::fromStdString(name)));
+    device_->setText(Utf8(DeviceInfoText(path, description, serial)));
+    const int number = PortEntryNumber(loaded_.ports[at], prefix_);
+    // The --port entry names its device itself and is not mapped.
+    mapTo_->setEnabled(number > 0);
+    mapLabel_->setText(
+        number > 0 ? QStringLiteral("&Map %1 to:").arg(QString::fromStdString(prefix_) + QString::number(number))
+                   : QStringLiteral("&Map to:"));
+    showing_ = true;
+    mapTo_->setEditText(QString::fromStdString(loaded_.mapTo[at]));
+    showing_ = false;
 }
 
 void SerialDialog::fillMapDevices() {
@@ -179,28 +193,12 @@ void SerialDialog::fillMapDevices() {
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
         devices.push_back(info.systemLocation().toStdString());
     }
-    mapDevices_->clear();
+    showing_ = true;
+    mapTo_->clear();
     for (const std::string& d : OrderDeviceChoices(SerialByIdNames(), devices)) {
-        mapDevices_->addItem(QString::fromStdString(d));
+        mapTo_->addItem(QString::fromStdString(d));
     }
-    map_->setEnabled(mapDevices_->count() > 0);
-}
-
-void SerialDialog::mapSelected() {
-    const int target = mapTarget();
-    const std::string name = prefix_ + std::to_string(target);
-    std::string error;
-    if (!MapPort(name, prefix_, mapDevices_->currentText().toStdString(), error)) {
-        warn_(error);
-        return;
-    }
-    // Probe again; the other lists keep what the user chose.
-    SerialForm shown = form();
-    ProbePorts(shown, control_, prefix_, target);
-    loaded_.ports = shown.ports;
-    loaded_.reasons = shown.reasons;
-    loaded_.okEnabled = shown.okEnabled;
-    showPorts(shown.port);
+    showing_ = false;
 }
 
 SerialForm SerialDialog::form() const {
@@ -225,7 +223,9 @@ void SerialDialog::okClicked() {
         accept();
         return;
     }
-    warn_(result.message);
+    if (!result.message.empty()) {
+        warn_(result.message);
+    }
 }
 
 }  // namespace q7400

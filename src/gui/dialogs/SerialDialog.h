@@ -1,8 +1,8 @@
 // The "CommPort Properties" dialog's widgets (object name ComOpt): the port list with its marks, the speed, the
 // connection preferences (data bits, parity, stop bits), the flow control, "&OK" (Enter) and "&Cancel". Under the port
-// list it shows the device the selected port leads to, and offers to point that port at any serial device
-// present (a link in the ports folder). The rules are SerialDialogLogic's; refusals are shown through the
-// given message function.
+// list it shows the device the selected port leads to, and an editable field to lead it to another (a link in the
+// ports folder, written on OK; Cancel leaves every port as it was). The rules are SerialDialogLogic's; refusals are
+// shown through the given message function.
 #pragma once
 
 #include <QComboBox>
@@ -40,17 +40,15 @@ public:
     QRadioButton* flowButton(int i) const { return flow_.at(static_cast<std::size_t>(i)); }
     QPushButton* okButton() const { return ok_; }
     QLabel* deviceLabel() const { return device_; }
-    QComboBox* mapDevices() const { return mapDevices_; }
-    QPushButton* mapButton() const { return map_; }
+    // The editable "Map COMn to:" field of the selected port.
+    QComboBox* mapField() const { return mapTo_; }
 
 private:
     void loadPropertySettings();
     void showPorts(int select);
     void showDevice();
     void fillMapDevices();
-    void mapSelected();
     void okClicked();
-    int mapTarget() const;
 
     SerialControl& control_;
     std::string prefix_;
@@ -65,8 +63,8 @@ private:
     std::array<QRadioButton*, 4> flow_{};
     QLabel* device_ = nullptr;
     QLabel* mapLabel_ = nullptr;
-    QComboBox* mapDevices_ = nullptr;
-    QPushButton* map_ = nullptr;
+    QComboBox* mapTo_ = nullptr;
+    bool showing_ = false;  // the field is being filled, not edited
     QPushButton* ok_ = nullptr;
 };
 

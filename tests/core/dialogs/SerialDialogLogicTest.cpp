@@ -29,6 +29,13 @@ public:
     std::string line = "4800,n,8,1";
     int flow = 0;
     bool opened = false;
+    std::string override;  // the device named with --port
+
+    std::string deviceOverride() const override { return override; }
+    void dropDeviceOverride() override {
+        calls.push_back("drop override");
+        override.clear();
+    }
 
     int portNumber() const override { return number; }
     bool setPortNumber(int n, std::string& error) override {
@@ -105,31 +112,67 @@ TEST(SerialDialog, SettingsStringPreselectsByItsFields) {
     EXPECT_EQ(BuildSettings({5, 1, -1, 0}), "4800,,8,1");
 }
 
+// The sixteen ports as the list shows them: the given marks, "(no device)" for the others.
+std::vector<std::string> Listed(const std::map<int, std::string>& marked) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= kListedPorts; ++i) {
+        const auto it = marked.find(i);
+        out.push_back("COM" + std::to_string(i) + (it != marked.end() ? it->second : std::string(kNoDeviceMark)));
+    }
+    return out;
+}
+
 TEST(SerialDialog, PortListMarksAndSelection) {
     test::TempStore store;
     FakeControl c;
     c.probe = {{1, kPortBusy}, {2, kPortFree}, {3, kPortBusy}, {9, kPortFree}};
     c.opened = true;
     SerialForm form = LoadPropertySettings(c, "COM");
-    EXPECT_EQ(form.ports, (std::vector<std::string>{"COM1=", "COM2", "COM3*"}));
+    EXPECT_EQ(form.ports, Listed({{1, "="}, {2, ""}, {3, "*"}, {9, ""}}));
     EXPECT_EQ(form.port, 0);
     EXPECT_TRUE(form.okEnabled);
+    EXPECT_EQ(form.targets.size(), form.ports.size());
+    EXPECT_EQ(form.targets[0], "/dev/ttyS0");  // where COM1 leads by default
+    EXPECT_EQ(form.mapTo, form.targets);
+    EXPECT_EQ(PortEntryNumber("COM12 (no device)", "COM"), 12);
+    EXPECT_EQ(PortEntryNumber("COM3*", "COM"), 3);
 
     // Closed here and held by another program: that program's, not ours.
     c.opened = false;
-    EXPECT_EQ(LoadPropertySettings(c, "COM").ports, (std::vector<std::string>{"COM1*", "COM2", "COM3*"}));
-    // A current port above 8 is never listed and nothing is selected.
-    c.number = 9;
+    EXPECT_EQ(LoadPropertySettings(c, "COM").ports, Listed({{1, "*"}, {2, ""}, {3, "*"}, {9, ""}}));
+    // Any of the sixteen is listed and chosen, whether or not its device exists: it can be mapped.
+    c.number = 12;
+    EXPECT_EQ(LoadPropertySettings(c, "COM").port, 11);
+    c.number = 17;
     EXPECT_EQ(LoadPropertySettings(c, "COM").port, -1);
-    // No port exists: OK is disabled.
     c.probe.clear();
     form = LoadPropertySettings(c, "COM");
-    EXPECT_TRUE(form.ports.empty());
-    EXPECT_FALSE(form.okEnabled);
-    // The open port is listed even when its device no longer answers the probe.
+    EXPECT_EQ(form.ports, Listed({}));
+    EXPECT_TRUE(form.okEnabled);
+    // The open port is ours even when its device no longer answers the probe.
     c.number = 4;
     c.opened = true;
-    EXPECT_EQ(LoadPropertySettings(c, "COM").ports, (std::vector<std::string>{"COM4"}));
+    EXPECT_EQ(LoadPropertySettings(c, "COM").ports, Listed({{4, "="}}));
+
+    // A device named with --port is what is open here: it comes first and is chosen; the stored port is not "=".
+    c.number = 1;
+    c.probe = {{1, kPortFree}};
+    c.override = "/dev/pts/7";
+    form = LoadPropertySettings(c, "COM");
+    ASSERT_EQ(form.ports.size(), static_cast<std::size_t>(kListedPorts) + 1);
+    EXPECT_EQ(form.ports[0], "--port /dev/pts/7=");
+    EXPECT_EQ(form.ports[1], "COM1");
+    EXPECT_EQ(form.port, 0);
+    form.line = PreselectLine("4800,n,8,1");
+    c.calls.clear();
+    EXPECT_TRUE(ApplySerialSettings(form, c, "COM").close);
+    EXPECT_EQ(c.calls, (std::vector<std::string>{"settings 4800,N,8,1", "flow 0"}));  // it stays
+    // Choosing the stored port itself leaves the --port device for the port's own.
+    form.port = 1;
+    c.calls.clear();
+    EXPECT_TRUE(ApplySerialSettings(form, c, "COM").close);
+    EXPECT_EQ(c.calls,
+              (std::vector<std::string>{"close", "drop override", "port 1", "open", "settings 4800,N,8,1", "flow 0"}));
 }
 
 TEST(SerialDialog, OkWithoutChangesStoresWhatTheControlReports) {
@@ -193,7 +236,7 @@ TEST(SerialDialog, RefusalsKeepTheDialogOpenAndTheControlAsItWas) {
             c.refusedOpen.insert(3);
         }
         SerialForm form = LoadPropertySettings(c, "COM");
-        ASSERT_EQ(form.ports, (std::vector<std::string>{"COM1=", "COM2", "COM3*"}));
+        ASSERT_EQ(form.ports, Listed({{1, "="}, {2, ""}, {3, "*"}}));
         form.port = k.choose;
         form.line.speed = k.speed;
         const SerialApplyResult r = ApplySerialSettings(form, c, "COM");
@@ -202,6 +245,63 @@ TEST(SerialDialog, RefusalsKeepTheDialogOpenAndTheControlAsItWas) {
         EXPECT_EQ(c.calls, k.calls) << k.what;
         EXPECT_EQ(c.number, 1) << k.what << ": the port number is set back";
         EXPECT_EQ(c.opened, k.openAfter) << k.what;
+    }
+}
+
+// The "Map COMn to:" edits take effect on OK only; the open port's own device is changed only after a yes, and
+// the port is opened again on it.
+TEST(SerialDialog, MappingsTakeEffectOnOkAndTheOpenPortAsksFirst) {
+    struct Case {
+        const char* what;
+        int entry;            // the entry whose mapping is edited
+        const char* device;   // typed in its field
+        int answer;           // to the question: -1 none asked, 0 no, 1 yes
+        bool close;           // the dialog closes
+        const char* message;  // the refusal shown, "" for none
+        std::vector<std::string> calls;
+        const char* link;  // the link written, "" for none
+    };
+    const Case cases[] = {
+        {"a closed port", 1, "/dev/null", -1, true, "", {"settings 4800,N,8,1", "flow 0"}, "COM2"},
+        {"a port without a device", 11, "/dev/null", -1, true, "", {"settings 4800,N,8,1", "flow 0"}, "COM12"},
+        {"the open port, no", 0, "/dev/null", 0, false, "", {}, ""},
+        {"the open port, yes", 0, "/dev/null", 1, true, "", {"close", "open", "settings 4800,N,8,1", "flow 0"}, "COM1"},
+        {"not a device", 1, "/tmp", -1, false, "\"/tmp\" is not a serial device; COM2 was not changed.", {}, ""},
+        {"a relative path",
+         1,
+         "dev/null",
+         -1,
+         false,
+         "\"dev/null\" is not a serial device; COM2 was not changed.",
+         {},
+         ""},
+    };
+    for (const Case& k : cases) {
+        test::TempStore store;
+        FakeControl c;
+        c.probe = {{1, kPortBusy}, {2, kPortFree}};
+        c.opened = true;
+        SerialForm form = LoadPropertySettings(c, "COM");
+        form.mapTo[static_cast<std::size_t>(k.entry)] = k.device;
+        int asked = -1;
+        const SerialApplyResult r = ApplySerialSettings(form, c, "COM", [&](const std::string& question) {
+            EXPECT_EQ(question, "COM1 is open. Close it and open it again on /dev/null?") << k.what;
+            asked = k.answer;
+            return k.answer == 1;
+        });
+        EXPECT_EQ(asked, k.answer) << k.what;
+        EXPECT_EQ(r.close, k.close) << k.what;
+        EXPECT_EQ(r.message, k.message) << k.what;
+        EXPECT_EQ(c.calls, k.calls) << k.what;
+        EXPECT_TRUE(c.opened) << k.what;
+        std::size_t links = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(PortsFolder(), ec)) {
+            EXPECT_EQ(e.path().filename(), k.link) << k.what;
+            EXPECT_EQ(std::filesystem::read_symlink(e.path()), k.device) << k.what;
+            ++links;
+        }
+        EXPECT_EQ(links, std::string(k.link).empty() ? 0U : 1U) << k.what;
     }
 }
 
@@ -214,7 +314,9 @@ TEST(SerialDialog, MappingWritesOnlyTheLinkInThePortsFolder) {
     EXPECT_EQ(ResolvePortDevice("COM3", "COM").path, "/dev/null");
     ASSERT_TRUE(MapPort("COM3", "COM", "/dev/zero", error)) << error;  // replaced
     EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/zero");
-    for (const char* name : {"../COM3", "COM3/x", "COM9", "COM0", "COM", "COM3 ", "x"}) {
+    ASSERT_TRUE(MapPort("COM16", "COM", "/dev/null", error)) << error;  // any of the sixteen
+    std::filesystem::remove(std::filesystem::path(PortsFolder()) / "COM16");
+    for (const char* name : {"../COM3", "COM3/x", "COM17", "COM0", "COM", "COM3 ", "x"}) {
         error.clear();
         EXPECT_FALSE(MapPort(name, "COM", "/dev/null", error)) << name;
         EXPECT_NE(error.find("is not a port name"), std::string::npos) << error;

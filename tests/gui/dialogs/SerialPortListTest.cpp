@@ -11,8 +11,8 @@
 
 #include "core/dialogs/SerialDialogLogic.h"
 #include "core/link/PortDevices.h"
-#include "support/PtyFixture.h"
 #include "gui/devices/QtSerialPort.h"
+#include "support/PtyFixture.h"
 
 namespace q7400 {
 namespace {
@@ -45,7 +45,7 @@ TEST(SerialPortList, OpenHereFreeAndHeldElsewhere) {
     config.link("COM1", com1.slavePath());
     config.link("COM2", com2.slavePath());
     config.link("COM3", com3.slavePath());
-    for (int n = 4; n <= 8; ++n) {
+    for (int n = 4; n <= kListedPorts; ++n) {
         config.link("COM" + std::to_string(n), config.dir() + "/gone" + std::to_string(n));
     }
     const std::string lockDir = config.dir() + "/lock";
@@ -66,7 +66,10 @@ TEST(SerialPortList, OpenHereFreeAndHeldElsewhere) {
     std::string error;
     ASSERT_TRUE(port.open(error)) << error;  // COM1 with the settings a first run starts from
     SerialForm form = LoadPropertySettings(control, "COM");
-    EXPECT_EQ(form.ports, (std::vector<std::string>{"COM1=", "COM2", "COM3*"}));
+    ASSERT_EQ(form.ports.size(), static_cast<std::size_t>(kListedPorts));
+    EXPECT_EQ(std::vector<std::string>(form.ports.begin(), form.ports.begin() + 4),
+              (std::vector<std::string>{"COM1=", "COM2", "COM3*", "COM4 (no device)"}));
+    EXPECT_EQ(form.targets[1], std::filesystem::canonical(com2.slavePath()).string());
     EXPECT_EQ(form.port, 0);
     EXPECT_EQ(form.line, (LineChoice{5, 1, 2, 0}));
 

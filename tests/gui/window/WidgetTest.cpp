@@ -736,6 +736,66 @@ TEST_F(WindowTest, SerialDialogPortChangeThatFailsLeavesTheLinkShownClosed) {
     EXPECT_FALSE(settings.storedNumber(Key::CommPort).has_value()) << "nothing stored";
 }
 
+// "Map COMn to:" is typed into, takes effect on OK only, and asks before the open port is led elsewhere; Tab
+// follows the rows (Port, Map, Speed, ...).
+TEST_F(WindowTest, SerialDialogMapsOnOkOnlyAndAsksForTheOpenPort) {
+    start(true);
+    const std::filesystem::path folder = PortsFolder();
+    auto linkOf = [&](const char* name) {
+        std::error_code ec;
+        return std::filesystem::read_symlink(folder / name, ec).string();
+    };
+    auto edit = [](SerialDialog& s, const char* port, const char* device) {
+        const int at = s.portList()->findText(QString::fromLatin1(port));
+        ASSERT_GE(at, 0) << port;
+        s.portList()->setCurrentIndex(at);
+        s.mapField()->setEditText(QString::fromLatin1(device));
+    };
+    // Typed, then cancelled: nothing written.
+    dialogWork = [&](QDialog& d) {
+        auto& s = dynamic_cast<SerialDialog&>(d);
+        s.portList()->setFocus();
+        QTest::keyClick(s.portList(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), s.mapField());
+        QTest::keyClick(s.mapField(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), s.speedList());
+        edit(s, "COM2", "/dev/null");
+        QTest::keyClick(&d, Qt::Key_Escape);
+    };
+    w().menuAction("&Serial...")->trigger();
+    EXPECT_EQ(linkOf("COM2"), "");
+    // Typed, then OK with COM1 chosen again: the link is written; the open COM1 is left alone.
+    dialogWork = [&](QDialog& d) {
+        auto& s = dynamic_cast<SerialDialog&>(d);
+        edit(s, "COM2", "/dev/null");
+        s.portList()->setCurrentIndex(0);
+        EXPECT_EQ(s.mapField()->currentText(), "/dev/ttyS0");
+        s.portList()->setCurrentIndex(1);
+        EXPECT_EQ(s.mapField()->currentText(), "/dev/null") << "the edit is kept while another port is looked at";
+        s.portList()->setCurrentIndex(0);
+        QTest::mouseClick(s.okButton(), Qt::LeftButton);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    };
+    w().menuAction("&Serial...")->trigger();
+    EXPECT_EQ(linkOf("COM2"), "/dev/null");
+    EXPECT_TRUE(port->isOpen());
+    // The open port: a question first; not answered yes, nothing changes and the dialog stays.
+    messages.clear();
+    dialogWork = [&](QDialog& d) {
+        auto& s = dynamic_cast<SerialDialog&>(d);
+        ASSERT_EQ(s.portList()->currentText(), "COM1=");
+        EXPECT_EQ(s.mapField()->currentText(), "/dev/ttyS0");  // where it leads now
+        edit(s, "COM1=", "/dev/zero");
+        QTest::mouseClick(s.okButton(), Qt::LeftButton);
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        QTest::keyClick(&d, Qt::Key_Escape);
+    };
+    w().menuAction("&Serial...")->trigger();
+    EXPECT_EQ(messages, std::vector<std::string>{"COM1 is open. Close it and open it again on /dev/zero?"});
+    EXPECT_EQ(linkOf("COM1"), "");
+    EXPECT_TRUE(port->isOpen());
+}
+
 TEST_F(WindowTest, MemoriesDialogStoresOnOkAndTheTooltipsFollow) {
     start(false);
     dialogWork = [this](QDialog& d) {
