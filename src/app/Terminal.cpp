@@ -495,6 +495,11 @@ void Terminal::processPendingEvents() {
 }
 
 void Terminal::closePort() {
+    // As a click on the green LED does: the line in progress ended and a STOP banner, so that the log shows the
+    // program ended rather than died.
+    if (port_->isOpen()) {
+        link_.LedClick(true);
+    }
     port_->close();
 }
 

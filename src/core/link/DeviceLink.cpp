@@ -145,6 +145,9 @@ void DeviceLink::EnableMemoryButtons(bool enabled) {
 void DeviceLink::UpdatePortPanel() {
     p_.panels.setText(Bar::Main, "Port", p_.options.PortPrefix + std::to_string(p_.port.portNumber()));
     p_.controls.setPortToolTip(p_.port.deviceDescription());
+    if (!p_.port.isOpen()) {
+        p_.panels.setText(Bar::Main, "Status", statusText_);
+    }
 }
 
 void DeviceLink::bytesReceived(std::string_view bytes) {

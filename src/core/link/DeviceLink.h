@@ -66,7 +66,8 @@ public:
     // has told the decoder's mode (before that the first frame writes it), then TogglePort.
     void LedClick(bool green);
     void EnableMemoryButtons(bool enabled);
-    // Port panel = PortPrefix + port number, its tooltip the device behind it.
+    // Port panel = PortPrefix + port number, its tooltip the device behind it; the Status panel shows the
+    // connection (DISCONNECTED before the first).
     void UpdatePortPanel();
     void StatusTick();
     void InfosTick();
@@ -143,7 +144,7 @@ private:
 
     Parts p_;
     // The connection.
-    std::string statusText_;
+    std::string statusText_ = kStatusDisconnected;
     bool memEnabled_ = false;
     std::int64_t connectTimeMs_ = 0;  // monotonic milliseconds of the last opening
     std::int32_t noSignalSeconds_ = 0;

@@ -16,6 +16,8 @@ struct RunOptions {
     std::optional<std::string> device;   // --port DEVICE
     std::optional<std::string> logFile;  // --log FILE
     bool showMessages = false;           // --messages: the Messages window opens with the main window
+    bool help = false;                   // --help (-h): the options on standard output, and nothing else
+    bool version = false;                // --version: the version on standard output, and nothing else
 };
 
 // Splits the program's arguments (without the program name) into the Linux options and the rest of the
@@ -29,6 +31,10 @@ StartAction DecideStartAction(const std::string& commandLine);
 
 // The usage message, with its CR LF line ends and tabs.
 std::string UsageText();
+// --help's text: every option, for standard output ("\n" line ends).
+std::string HelpText();
+// --version's text: "q7400 (Q7400 Terminal) 1.4.3".
+std::string VersionText();
 // The message shown before the stored settings are deleted.
 std::string CleanText();
 

@@ -90,6 +90,7 @@ MemoriesDialog::MemoriesDialog(const MemoryLists& lists, const MemoriesForm& for
         text->setMaxLength(static_cast<int>(kMaxCommentLength));
         text->setMinimumWidth(text->fontMetrics().horizontalAdvance(QString(24, QLatin1Char('W'))));
         comments_[i] = text;
+        connect(text, &QLineEdit::textEdited, this, [this] { showCommentNote(); });
         grid->addWidget(text, n + 1, 5);
         showRow(n, form[i]);
     }
@@ -107,8 +108,16 @@ MemoriesDialog::MemoriesDialog(const MemoryLists& lists, const MemoriesForm& for
     buttons->addWidget(cancel);
     buttons->addStretch(1);
 
+    // Says so when a comment holds characters the settings store cannot keep (it keeps Latin-1): they are
+    // stored as "?".
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("CommentNote"));
+    note_->setWordWrap(true);
+    note_->hide();
+
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
+    top->addWidget(note_);
     top->addSpacing(6);
     top->addLayout(buttons);
     top->setSizeConstraint(QLayout::SetFixedSize);
@@ -117,6 +126,21 @@ MemoriesDialog::MemoriesDialog(const MemoryLists& lists, const MemoriesForm& for
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+}
+
+void MemoriesDialog::showCommentNote() {
+    QString note;
+    for (std::size_t i = 0; i < comments_.size() && note.isEmpty(); ++i) {
+        for (const QChar c : comments_[i]->text()) {
+            if (c.unicode() > 0xFF) {
+                note = QStringLiteral("Comment %1: \"%2\" cannot be stored and will be kept as \"?\".")
+                           .arg(QString::number(static_cast<int>(i), 16).toUpper(), QString(c));
+                break;
+            }
+        }
+    }
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
 }
 
 void MemoriesDialog::showRow(int row, const MemoryRow& values) {

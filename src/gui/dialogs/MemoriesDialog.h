@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -48,10 +49,13 @@ public:
     // Controls, for tests: column 0 mode, 1 speed, 2 shift, 3 mark.
     SteppedList* list(int row, int column) const;
     QLineEdit* comment(int row) const { return comments_.at(static_cast<std::size_t>(row)); }
+    // The note under the rows about characters a comment cannot keep.
+    QLabel* commentNote() const { return note_; }
     QPushButton* numButton(int row) const { return nums_.at(static_cast<std::size_t>(row)); }
     QPushButton* okButton() const { return ok_; }
 
 private:
+    void showCommentNote();
     void showRow(int row, const MemoryRow& values);
     void fillFromDecoder(int row);
 
@@ -61,6 +65,7 @@ private:
     std::array<QPushButton*, 16> nums_{};
     std::array<std::array<SteppedList*, 4>, 16> lists4_{};
     std::array<QLineEdit*, 16> comments_{};
+    QLabel* note_ = nullptr;
     QPushButton* ok_ = nullptr;
 };
 

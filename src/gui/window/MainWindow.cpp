@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
 
@@ -162,10 +163,19 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     connect(&textPanelTimer_, &QTimer::timeout, this, [this] { textPanel_->setText(shownPanelText(textPanelText_)); });
 
     modSel_->raise();
+    keepMinimumSize();
     canvas_->resize(scale_.toPixels(layout::kWindowWidth - 15), scale_.toPixels(layout::kWindowHeight));
     resize(scale_.toPixels(layout::kWindowWidth - 15),
            scale_.toPixels(layout::kWindowHeight) + menuBar()->sizeHint().height());
     layoutCanvas();
+}
+
+void MainWindow::keepMinimumSize() {
+    // However small the window is made, the bottom bar's panels stay side by side and a few lines of the view
+    // stay in sight.
+    canvas_->setMinimumSize(
+        statusBar_->minimumSizeHint().width(),
+        frame_->geometry().bottom() + scale_.toPixels(layout::kStatusBarHeight) + 3 * term_->fontMetrics().height());
 }
 
 QRect MainWindow::px(const TwipRect& r) const {
@@ -387,7 +397,9 @@ void MainWindow::layoutCanvas() {
                                          scale_.toTwips(frame_->height()), layout::kStatusBarHeight);
     if (place) {
         // A standing alarm takes the top of the view's place.
-        const int alarmH = alarm_->standing() ? alarm_->sizeHint().height() : 0;
+        const int alarmH = !alarm_->standing()           ? 0
+                           : alarm_->hasHeightForWidth() ? alarm_->heightForWidth(canvas_->width())
+                                                         : alarm_->sizeHint().height();
         alarm_->setGeometry(0, frame_->height(), canvas_->width(), alarmH);
         const int viewH = std::max(0, scale_.toPixels(place->height) - alarmH);
         term_->setGeometry(0, frame_->height() + alarmH, canvas_->width(), viewH);
@@ -446,6 +458,15 @@ void MainWindow::setText(Bar which, std::string_view key, std::string_view text)
         return;
     }
     bar(which)->setPanelText(latin1(key), shownPanelText(text));
+    if (which == Bar::Main && key == "Status") {
+        // The panel takes the room its text needs (up to half the bar), and the tooltip has it whole.
+        QLabel* status = statusBar_->panel(Q("Status"));
+        const int designed = statusWidth_ > 0 ? statusWidth_ : (statusWidth_ = status->minimumWidth());
+        const int needed = status->fontMetrics().horizontalAdvance(status->text()) + 2 * status->indent() + 8;
+        status->setFixedWidth(std::clamp(needed, designed, std::max(designed, statusBar_->width() / 2)));
+        keepMinimumSize();
+        status->setToolTip(text.empty() ? Q("Communication status") : Q("Communication status: ") + latin1(text));
+    }
 }
 
 void MainWindow::setBarEnabled(Bar which, bool enabled) {
@@ -731,7 +752,11 @@ void MainWindow::setPrintToolTip(const std::string& text) {
 }
 
 void MainWindow::setMemoryToolTip(int n, const std::string& text) {
-    memoryButton(n)->setToolTip(latin1(text));
+    // The comment is shown as typed: text that looks like markup ("<b>") is escaped, and a long comment is
+    // given as rich text, which the tooltip wraps instead of stretching one line past the screen.
+    const QString tip = latin1(text);
+    const bool plain = !Qt::mightBeRichText(tip) && tip.size() <= kPlainToolTipChars;
+    memoryButton(n)->setToolTip(plain ? tip : QStringLiteral("<p>") + tip.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -150,6 +150,8 @@ public:
     void setPrintText(const std::string& text) override;
     void setPrintToolTip(const std::string& text) override;
     void setToolbarButtonEnabled(const QString& key, bool enabled);
+    // Longer tooltips than this are wrapped.
+    static constexpr qsizetype kPlainToolTipChars = 100;
     void setMemoryToolTip(int n, const std::string& text);
 
     // Replace the modal boxes and the file dialog (tests, and a log named on the command line).
@@ -189,6 +191,7 @@ private:
     void buildToolBar(QWidget* canvas);
     void buildDeviceBars(QWidget* canvas);
     void layoutCanvas();
+    void keepMinimumSize();
     QRect px(const TwipRect& r) const;
     static QString latin1(std::string_view text);
     static std::string toLatin1(const QString& text);
@@ -211,6 +214,7 @@ private:
     Led* ledOk_ = nullptr;
     Led* ledKo_ = nullptr;
     bool greenInFront_ = false;
+    int statusWidth_ = 0;  // the Status panel's designed width, its least
     // The "Text" panel changes with every received chunk; it is redrawn at most ten times a second.
     QTimer textPanelTimer_;
     std::string textPanelText_;

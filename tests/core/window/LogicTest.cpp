@@ -70,7 +70,19 @@ TEST(CommandLine, SplitsTheLinuxOptionsFromTheWrittenText) {
 }
 
 TEST(CommandLine, UsageAndCleaningTexts) {
-    EXPECT_EQ(UsageText(), "Usage:\tq7400 (-clean)\r\n     with\r\n\t-clean  = Registry clean option");
+    EXPECT_EQ(UsageText().rfind("Usage:\tq7400 (-clean)\r\n     with\r\n\t-clean  = Registry clean option\r\n", 0), 0u);
+    const RunOptions h = SplitArguments({"--help", "--port", "/dev/pts/1"});
+    EXPECT_TRUE(h.help);
+    EXPECT_FALSE(h.version);
+    EXPECT_TRUE(SplitArguments({"-h"}).help);
+    EXPECT_TRUE(SplitArguments({"--version"}).version);
+    EXPECT_EQ(SplitArguments({"--version"}).commandLine, "");
+    // The box and --help name every option there is.
+    for (const char* option : {"-clean", "--port", "--log", "--messages", "--help", "--version"}) {
+        EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+        EXPECT_NE(HelpText().find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(VersionText().rfind("q7400 (Q7400 Terminal) ", 0), 0u);
     EXPECT_EQ(CleanText(), "Cleaning registry context\r\nPlease restart application");
 }
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -129,6 +130,7 @@ TEST_F(WindowTest, FirstStartShowsTheDesignedControls) {
     EXPECT_FALSE(port->isOpen());
     EXPECT_FALSE(w().greenLedInFront());
     EXPECT_EQ(panel(Bar::Main, "Port"), "COM1");
+    EXPECT_EQ(panel(Bar::Main, "Status"), "DISCONNECTED");  // before any connection, as afterwards
     EXPECT_FALSE(w().bar(Bar::Main)->panelVisible("Print"));
     EXPECT_EQ(panel(Bar::Main, "Print"), "P OFF");
     EXPECT_TRUE(w().bar(Bar::Device0)->isHidden());
@@ -701,13 +703,46 @@ TEST_F(WindowTest, MemoryButtonsAreWholeAboveTheTerminalView) {
     }
 }
 
-TEST_F(WindowTest, ClosingStoresTheWindowPlaceAndClosesThePort) {
+// A long Status text is shown whole (the panel widens, up to half the bar) and in the tooltip; however small
+// the window is made, the bottom panels do not overlap.
+TEST_F(WindowTest, StatusPanelShowsItsWholeTextAndTheBottomPanelsNeverOverlap) {
     start(true);
+    term->link().portLost("the device hung up or was removed");
+    QCoreApplication::processEvents();
+    QLabel* status = w().bar(Bar::Main)->panel("Status");
+    EXPECT_EQ(status->text(), "DISCONNECTED: the device hung up or was removed");
+    EXPECT_GE(status->width(), status->fontMetrics().horizontalAdvance(status->text()));
+    EXPECT_EQ(status->toolTip(), "Communication status: DISCONNECTED: the device hung up or was removed");
+
+    w().resize(40, 40);
+    QCoreApplication::processEvents();
+    QLabel* last = nullptr;
+    for (const char* key : {"Port", "Status", "Text", "Time"}) {
+        QLabel* p = w().bar(Bar::Main)->panel(key);
+        if (last != nullptr) {
+            EXPECT_LE(last->geometry().right(), p->geometry().left()) << key;
+        }
+        last = p;
+    }
+    EXPECT_LE(last->geometry().right(), w().bar(Bar::Main)->width());
+}
+
+TEST_F(WindowTest, ClosingStoresTheWindowPlaceAndClosesThePortWithABanner) {
+    start(true);
+    port->receive(test::Frame(test::Envelope::Long));
+    port->receive("LAST LINE WITHOUT ITS END");
     w().moveToTwips(1500, 900);
     QCoreApplication::processEvents();
     const TwipRect r = w().windowRectTwips();
     w().close();
     EXPECT_FALSE(port->isOpen());
+    // The line in progress is ended and a STOP banner follows, as a click on the green LED gives.
+    const std::string text = viewText();
+    const std::size_t last = text.find("LAST LINE WITHOUT ITS END");
+    ASSERT_NE(last, std::string::npos) << text;
+    const std::size_t stop = text.find("STOP", last);
+    ASSERT_NE(stop, std::string::npos) << text;
+    EXPECT_NE(text.substr(last, stop - last).find('\n'), std::string::npos) << text;
     EXPECT_EQ(settings.number(Key::X), r.left);
     EXPECT_EQ(settings.number(Key::Y), r.top);
     EXPECT_EQ(settings.number(Key::H), r.height);
@@ -826,6 +861,31 @@ TEST_F(WindowTest, MemoriesDialogStoresOnOkAndTheTooltipsFollow) {
     };
     w().menuAction("&Memories...")->trigger();
     EXPECT_EQ(settings.key().read("Mem6_Cmt", "none"), "UNDEF");  // as the first OK stored it
+
+    // A comment shows as typed: markup escaped, a long one wrapped; a character the store cannot keep is
+    // pointed out as it is typed.
+    const QString longComment(1000, QLatin1Char('W'));
+    dialogWork = [&](QDialog& d) {
+        auto& mem = dynamic_cast<MemoriesDialog&>(d);
+        EXPECT_TRUE(mem.commentNote()->isHidden());
+        mem.comment(7)->clear();
+        mem.comment(7)->setFocus();
+        QTest::keyClicks(mem.comment(7), "A");
+        QKeyEvent euro(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u20ac"));
+        QApplication::sendEvent(mem.comment(7), &euro);
+        EXPECT_FALSE(mem.commentNote()->isHidden());
+        EXPECT_EQ(mem.commentNote()->text().toStdString(),
+                  "Comment 7: \"\u20ac\" cannot be stored and will be kept as \"?\".");
+        QTest::keyClick(mem.comment(7), Qt::Key_Backspace);
+        EXPECT_TRUE(mem.commentNote()->isHidden());
+        mem.comment(8)->setText(QStringLiteral("<b>bold</b>"));
+        mem.comment(9)->setText(longComment);
+        QTest::keyClick(&mem, Qt::Key_Return);
+    };
+    w().menuAction("&Memories...")->trigger();
+    EXPECT_EQ(w().memoryButton(8)->toolTip().toStdString(), "<p>&lt;b&gt;bold&lt;/b&gt; (BAUDOT/50/100)</p>");
+    EXPECT_EQ(w().memoryButton(9)->toolTip().toStdString(), "<p>" + longComment.toStdString() + " (BAUDOT/50/100)</p>");
+    EXPECT_EQ(w().memoryButton(7)->toolTip().toStdString(), "A (BAUDOT/50/100)");
 }
 
 TEST_F(WindowTest, PortNamedOnTheCommandLineGivesWayWhenTheDialogChangesThePort) {
