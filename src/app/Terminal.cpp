@@ -197,6 +197,7 @@ void Terminal::applyOptions(const OptionRecord& options) {
     printer_.PrinterChosen(options_.PrinterId);
     window_->setPrintPanelShown(options_.PrinterId > 0);
     window_->setKeywordsShown(options_.LookWords);
+    log_.SetAutomaticFolder(options_.LogFolder);
     if (messagesWindow_) {
         messagesWindow_->setPrintHook(messagesHooks().print);
     }

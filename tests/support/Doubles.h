@@ -294,9 +294,9 @@ class FakeLogControls final : public LogControls {
 public:
     void setLogOpen(bool open) override { logOpen = open; }
     void setEditEnabled(bool e) override { editEnabled = e; }
-    bool openInEditor(const std::string& path) override {
+    std::string openInEditor(const std::string& path) override {
         edited.push_back(path);
-        return editorWorks;
+        return editorWorks ? "" : "the desktop has no editor for text files";
     }
     std::optional<bool> logOpen;
     std::optional<bool> editEnabled;

@@ -62,6 +62,7 @@ void OptionsLogic::Load() {
         static_cast<std::size_t>(std::find(c_.WaitTimV.begin(), c_.WaitTimV.end(), shown) - c_.WaitTimV.begin());
     c_.MesgBlocs = {TriStateOf(opt_.MesgBlocs[0]), TriStateOf(opt_.MesgBlocs[1])};
     c_.ApplNames = opt_.ApplNames.substr(0, kApplNamesMax);
+    c_.LogFolder = opt_.LogFolder;
     if (opt_.PrinterId >= 0 && opt_.PrinterId <= 2) {
         ChooseDevice(opt_.PrinterId);
     }
@@ -141,6 +142,10 @@ void OptionsLogic::ChooseWaitEntry(std::size_t index) {
     if (index < c_.WaitTimV.size()) {
         c_.WaitIndex = index;
     }
+}
+
+void OptionsLogic::SetLogFolder(std::string_view text) {
+    c_.LogFolder = std::string(text);
 }
 
 void OptionsLogic::SetApplNames(std::string_view text) {
@@ -233,6 +238,7 @@ OptionRecord OptionsLogic::Ok() {
     opt_.WaitTime = c_.WaitTimO != 0 && c_.WaitIndex < c_.WaitTimV.size() ? c_.WaitTimV[c_.WaitIndex] : 0;
     opt_.MesgBlocs = c_.MesgBlocs;
     opt_.ApplNames = c_.ApplNames;
+    opt_.LogFolder = c_.LogFolder;
     opt_.ConvertEOL = c_.ConvertEOL != 0;
     opt_.AutoCwLin = c_.AutoCwLin != 0;
     if (c_.Version >= 0) {

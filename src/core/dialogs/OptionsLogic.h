@@ -57,6 +57,7 @@ struct OptionsControls {
     std::size_t WaitIndex = 0;           // the entry shown
     std::array<int, 2> MesgBlocs{};
     std::string ApplNames;
+    std::string LogFolder;
     int Device = -1;   // selected printer button (0 None, 1 LPT1, 2 LPT2); -1 none selected
     int Version = -1;  // selected version button (0 V5, 1 V7, 2 V7.5); -1 none selected
     int ConvertEOL = 0;
@@ -99,6 +100,7 @@ public:
     // The user stepped the no-signal list to entry index.
     void ChooseWaitEntry(std::size_t index);
     void SetApplNames(std::string_view text);
+    void SetLogFolder(std::string_view text);
     // The printer-port choice (click on Device(i), and at load).
     void ChooseDevice(int i);
     void ChooseVersion(int i);

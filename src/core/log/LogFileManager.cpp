@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace q7400 {
 
@@ -46,6 +48,20 @@ LogFileManager::~LogFileManager() {
         Flush();
         ::close(fd_);
     }
+}
+
+std::string LogFileManager::AutomaticFolder(const std::string& setting) {
+    if (setting.empty()) {
+        return "Data";
+    }
+    // "~/" is the home folder, as in a shell.
+    if (setting == "~" || setting.rfind("~/", 0) == 0) {
+        const char* home = std::getenv("HOME");
+        if (home != nullptr && *home != '\0') {
+            return std::string(home) + setting.substr(1);
+        }
+    }
+    return setting;
 }
 
 std::string LogFileManager::AutomaticFileName() const {
@@ -115,8 +131,11 @@ void LogFileManager::LogOpen(bool automatic) {
             }
         }
     } else {
-        ::mkdir("Data", 0777);  // usually there already; a failure that matters shows at the open
-        logPath_ = "Data/" + logFileName_;
+        const std::string folder = AutomaticFolder(automaticFolder_);
+        std::error_code ec;
+        std::filesystem::create_directories(folder,
+                                            ec);  // usually there already; a failure that matters shows at the open
+        logPath_ = folder + "/" + logFileName_;
     }
     finishOpen();
 }
@@ -242,8 +261,8 @@ void LogFileManager::LogEdit() {
         return;
     }
     Flush();
-    if (!controls_.openInEditor(logPath_)) {
-        shell_.messageBox("No editor could be started for " + logPath_, caption_.applicationTitle(),
+    if (const std::string failed = controls_.openInEditor(logPath_); !failed.empty()) {
+        shell_.messageBox("No editor could be started for " + logPath_ + ": " + failed, caption_.applicationTitle(),
                           MsgIcon::Exclamation, MsgButtons::Ok);
     }
 }

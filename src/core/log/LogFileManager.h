@@ -56,6 +56,10 @@ public:
     std::size_t UnwrittenBytes() const { return pending_.size(); }
     // "Q7400-YYMMDD-hhmm.log" for the clock's present time.
     std::string AutomaticFileName() const;
+    // The folder of the automatic log for the "LogFolder" setting: "Data" (under the folder the terminal started
+    // in) when empty, a leading "~" the home folder.
+    static std::string AutomaticFolder(const std::string& setting);
+    void SetAutomaticFolder(std::string setting) { automaticFolder_ = std::move(setting); }
 
     // While at least one batch is alive LogWrite only collects; the outermost batch's end flushes.
     class Batch {
@@ -100,8 +104,9 @@ private:
     int batchDepth_ = 0;
     bool failing_ = false;  // a failure episode is under way: no more boxes until a write succeeds
     std::string pending_;
-    std::string logFileName_;  // LogFileName: the name chosen in the dialog, or the automatic one
-    std::string logPath_;      // LogPath: the path the open log was opened by
+    std::string logFileName_;      // LogFileName: the name chosen in the dialog, or the automatic one
+    std::string logPath_;          // LogPath: the path the open log was opened by
+    std::string automaticFolder_;  // the "LogFolder" setting
 };
 
 }  // namespace q7400

@@ -16,6 +16,7 @@ namespace q7400 {
 struct OptionRecord {
     std::string PortPrefix = "COM";
     std::string ApplNames;
+    std::string LogFolder;                        // the automatic log's folder ("" for Data under the start folder)
     int PrinterId = 0;                            // 0 none, 1 LPT1, 2 LPT2
     std::array<int, 2> MesgBlocs{0, 0};           // [0] screen, [1] log: 0 off, 1 ZCZC starts a line, 2 anywhere
     std::array<bool, 2> TimeStamp{false, false};  // [0] screen, [1] log

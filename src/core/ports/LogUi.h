@@ -29,8 +29,9 @@ public:
     // log closed: the reverse.
     virtual void setLogOpen(bool open) = 0;
     virtual void setEditEnabled(bool enabled) = 0;
-    // Opens the file in the user's editor without waiting; false when none could be started.
-    virtual bool openInEditor(const std::string& path) = 0;
+    // Opens the file in the user's editor without waiting; "" when one was started, otherwise what was tried and
+    // why each failed.
+    virtual std::string openInEditor(const std::string& path) = 0;
 };
 
 }  // namespace q7400

@@ -13,6 +13,7 @@ OptionRecord LoadOptions(const SettingsStore& store) {
     o.BellBeeps = store.flag(Key::BellBeeps);
     o.LookWords = store.flag(Key::LookWords);
     o.ApplNames = store.text(Key::ApplNames);
+    o.LogFolder = store.text(Key::LogFolder);
     o.TimeStamp[0] = store.flag(Key::STimeStamp);
     o.MesgBlocs[0] = store.number(Key::SMesgBlocs);
     o.TimeStamp[1] = store.flag(Key::FTimeStamp);
@@ -40,6 +41,10 @@ void SaveOptions(const OptionRecord& o, const SettingsStore& store) {
     store.set(Key::MesgBeeps, box(o.MesgBeeps));
     store.set(Key::BellBeeps, box(o.BellBeeps));
     store.set(Key::ApplNames, o.ApplNames);
+    // Written once chosen; a store that never had one is left without it.
+    if (!o.LogFolder.empty() || store.text(Key::LogFolder) != o.LogFolder) {
+        store.set(Key::LogFolder, o.LogFolder);
+    }
     store.set(Key::AutoSynop, box(o.AutoSynop));
     store.set(Key::ConvertEOL, box(o.ConvertEOL));
     store.set(Key::WaitTime, o.WaitTime);

@@ -44,6 +44,7 @@ enum class Key {
     Handshaking,  // flow control 0..3
     PrinterId,
     PromVers,
+    LogFolder,  // the automatic log's folder; empty: "Data" under the folder the terminal started in
 };
 
 struct KeyInfo {
@@ -54,7 +55,7 @@ struct KeyInfo {
     const char* textDefault;  // the string when missing
 };
 
-inline constexpr std::array<KeyInfo, 26> kKeys{{
+inline constexpr std::array<KeyInfo, 27> kKeys{{
     {Key::X, "X", false, 10, ""},
     {Key::Y, "Y", false, 10, ""},
     {Key::W, "W", false, 0, ""},
@@ -81,6 +82,7 @@ inline constexpr std::array<KeyInfo, 26> kKeys{{
     {Key::Handshaking, "Handshaking", false, 0, ""},
     {Key::PrinterId, "PrinterId", false, 0, ""},
     {Key::PromVers, "PromVers", false, 0, ""},
+    {Key::LogFolder, "LogFolder", true, 0, ""},
 }};
 
 const KeyInfo& InfoOf(Key key);

@@ -128,10 +128,26 @@ OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(par
     timestamp_[1] = check(log, "Timestamp1", "Line T&imestamp", stampTip, Check::Timestamp1);
     mesgBlocs_[1] = new CycleBox(QStringLiteral("Messa&ges separators"), log);
     convertEOL_ = check(log, "ConvertEOL", "Con&vert ending ';' in '='", nullptr, Check::ConvertEOL);
+    // Where "Autostart log file" writes: an option of its own (the folder the terminal starts in is the home
+    // folder when it starts from the desktop's menu).
+    logFolder_ = new QLineEdit(log);
+    logFolder_->setObjectName(QStringLiteral("LogFolder"));
+    logFolder_->setPlaceholderText(QStringLiteral("Data (in the start folder)"));
+    logFolder_->setToolTip(
+        QStringLiteral("The folder of the automatic log file; empty: the folder Data in the "
+                       "folder the terminal was started in (~/Data from the desktop's menu)"));
+    connect(logFolder_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { logic_.SetLogFolder(t.toStdString()); });
+    auto* folderLabel = new QLabel(QStringLiteral("Fol&der"), log);
+    folderLabel->setBuddy(logFolder_);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folderLabel);
+    folderRow->addWidget(logFolder_, 1);
     auto* logBox = new QVBoxLayout(log);
     logBox->addWidget(timestamp_[1]);
     logBox->addWidget(mesgBlocs_[1]);
     logBox->addWidget(convertEOL_);
+    logBox->addLayout(folderRow);
     logBox->addStretch(1);
     for (int i = 0; i < 2; ++i) {
         mesgBlocs_[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("MesgBlocs%1").arg(i));
@@ -292,6 +308,9 @@ void OptionsDialog::sync() {
         // Both boxes carry the tooltip of the screen box's state.
         mesgBlocs_[i]->setToolTip(L(SeparatorTip(c.MesgBlocs[0])));
     }
+    if (logFolder_->text().toStdString() != c.LogFolder) {
+        logFolder_->setText(QString::fromStdString(c.LogFolder));
+    }
     if (applNames_->text() != L(c.ApplNames)) {
         applNames_->setText(L(c.ApplNames));
     }
@@ -352,6 +371,7 @@ void OptionsDialog::accept() {
         logic_.EditKeyword(i, Bytes(keys_[static_cast<std::size_t>(i)]->text()));
     }
     logic_.SetApplNames(Bytes(applNames_->text()));
+    logic_.SetLogFolder(logFolder_->text().toStdString());
     result_ = logic_.Ok();
     QDialog::accept();
 }

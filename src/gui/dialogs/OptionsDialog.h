@@ -98,6 +98,7 @@ private:
     QCheckBox* bellBeeps_ = nullptr;
     QButtonGroup* device_ = nullptr;
     QLineEdit* applNames_ = nullptr;
+    QLineEdit* logFolder_ = nullptr;
     QButtonGroup* version_ = nullptr;
     ClickFrame* keywords_ = nullptr;
     std::array<QLineEdit*, 10> keys_{};

@@ -55,6 +55,7 @@ SynopWindow::SynopWindow() : QWidget(nullptr, Qt::Window) {
     auto* copyButton = new QPushButton(QStringLiteral("Copy"), this);
     auto* exportButton = new QPushButton(QStringLiteral("Export CSV..."), this);
     status_ = new QLabel(QStringLiteral("No reports yet"), this);
+    status_->setObjectName(QStringLiteral("count"));
     auto* top = new QHBoxLayout;
     top->addWidget(copyButton);
     top->addWidget(exportButton);
@@ -120,7 +121,8 @@ void SynopWindow::addReport(Report report, const QDateTime& received) {
         reports_.pop_back();
         list_->removeRow(list_->rowCount() - 1);
     }
-    status_->setText(QStringLiteral("%1 reports").arg(reports_.size()));
+    status_->setText(reports_.size() == 1 ? QStringLiteral("1 report")
+                                          : QStringLiteral("%1 reports").arg(reports_.size()));
     if (!refreshTimer_->isActive()) {
         refreshTimer_->start();
     }

@@ -6,15 +6,20 @@
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTextDocument>
 #include <QUrl>
 #include <algorithm>
+
+#include "core/log/EditorChoice.h"
 
 namespace q7400 {
 
@@ -651,8 +656,40 @@ void MainWindow::setEditEnabled(bool enabled) {
     toolbarAction(Q("Edit"))->setEnabled(enabled);
 }
 
-bool MainWindow::openInEditor(const std::string& path) {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())));
+std::string MainWindow::openInEditor(const std::string& path) {
+    // The desktop's editor for text files, when the desktop names one (xdg-open would otherwise start and then
+    // fail where nobody sees it).
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"),
+                {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+    const bool handler =
+        query.waitForFinished(3000) && query.exitCode() == 0 && !query.readAllStandardOutput().trimmed().isEmpty();
+    if (handler && QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path.c_str())))) {
+        return {};
+    }
+    std::string failed =
+        handler ? "the desktop's editor could not be started" : "the desktop has no editor for text files";
+    const auto onPath = [](const std::string& program) {
+        return !QStandardPaths::findExecutable(QString::fromLocal8Bit(program.c_str())).isEmpty() ||
+               (program.find('/') != std::string::npos &&
+                QFileInfo(QString::fromLocal8Bit(program.c_str())).isExecutable());
+    };
+    const std::vector<EditorLaunch> launches = EditorLaunches(path, qEnvironmentVariable("VISUAL").toStdString(),
+                                                              qEnvironmentVariable("EDITOR").toStdString(), onPath);
+    for (const EditorLaunch& l : launches) {
+        QStringList args;
+        for (std::size_t i = 1; i < l.argv.size(); ++i) {
+            args << QString::fromLocal8Bit(l.argv[i].c_str());
+        }
+        if (QProcess::startDetached(QString::fromLocal8Bit(l.argv.front().c_str()), args)) {
+            return {};
+        }
+        failed += "; " + l.what + " could not be started";
+    }
+    if (launches.empty()) {
+        failed += "; $VISUAL and $EDITOR are not set and no text editor was found";
+    }
+    return failed;
 }
 
 std::optional<std::string> MainWindow::chooseFile(const FileChooserRequest& request) {

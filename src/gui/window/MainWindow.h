@@ -120,7 +120,7 @@ public:
     // LogControls
     void setLogOpen(bool open) override;
     void setEditEnabled(bool enabled) override;
-    bool openInEditor(const std::string& path) override;
+    std::string openInEditor(const std::string& path) override;
 
     // FileChooser
     std::optional<std::string> chooseFile(const FileChooserRequest& request) override;

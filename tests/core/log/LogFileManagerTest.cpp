@@ -2,10 +2,14 @@
 // replace question, the caption, closing, the editor, one write per chunk and failing writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
+#include "core/log/EditorChoice.h"
 #include "core/log/LogFileManager.h"
 #include "core/window/WindowTitle.h"
 #include "support/Doubles.h"
@@ -168,6 +172,26 @@ TEST_F(LogTest, AutomaticLogGoesIntoDataAndAppendsWithinTheSameMinute) {
     EXPECT_EQ(ReadFile(ws.dir / "Data" / "Q7400-261207-0905.log"), "FIRST\r\nSECOND");
 }
 
+// The "LogFolder" setting: the automatic log goes there (made when missing); "~" is the home folder.
+TEST_F(LogTest, AutomaticLogGoesIntoTheChosenFolder) {
+    log.SetAutomaticFolder((ws.dir / "station" / "logs").string());
+    log.LogOpen(true);
+    log.LogWrite("TEXT");
+    log.LogClose();
+    EXPECT_EQ(ReadFile(ws.dir / "station" / "logs" / "Q7400-261207-0905.log"), "TEXT");
+    EXPECT_FALSE(fs::exists(ws.dir / "Data"));
+
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    EXPECT_EQ(LogFileManager::AutomaticFolder(""), "Data");
+    EXPECT_EQ(LogFileManager::AutomaticFolder("/var/log/q7400"), "/var/log/q7400");
+    EXPECT_EQ(LogFileManager::AutomaticFolder("logs"), "logs");
+    if (!home.empty()) {
+        EXPECT_EQ(LogFileManager::AutomaticFolder("~/q7400 logs"), home + "/q7400 logs");
+        EXPECT_EQ(LogFileManager::AutomaticFolder("~"), home);
+    }
+    EXPECT_EQ(LogFileManager::AutomaticFolder("~user/x"), "~user/x");  // only the user's own home
+}
+
 TEST_F(LogTest, EditOpensTheLogInTheEditorAndSaysWhenItCannot) {
     log.LogOpen(true);
     log.LogEdit();
@@ -175,7 +199,53 @@ TEST_F(LogTest, EditOpensTheLogInTheEditorAndSaysWhenItCannot) {
     controls.editorWorks = false;
     log.LogEdit();
     ASSERT_EQ(shell.boxes.size(), 1u);
-    EXPECT_NE(shell.boxes[0].text.find("Data/Q7400-261207-0905.log"), std::string::npos);
+    EXPECT_EQ(shell.boxes[0].text,
+              "No editor could be started for Data/Q7400-261207-0905.log: the desktop has no editor for text files");
+}
+
+// Without a desktop editor: $VISUAL, $EDITOR, then the editors installed; terminal ones in the terminal emulator.
+TEST(EditorChoice, VariablesFirstThenInstalledEditorsTerminalOnesInATerminal) {
+    using Argv = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        std::string visual;
+        std::string editor;
+        std::vector<std::string> installed;
+        std::vector<Argv> launches;
+    };
+    const Case cases[] = {
+        {"variables, a terminal, installed editors",
+         "vim",
+         "code --wait",
+         {"vim", "code", "x-terminal-emulator", "gedit", "nano"},
+         {{"x-terminal-emulator", "-e", "vim", "F"},
+          {"x-terminal-emulator", "-e", "code", "--wait", "F"},
+          {"gedit", "F"},
+          {"x-terminal-emulator", "-e", "nano", "F"}}},
+        {"no terminal emulator: the variables' editors as they are, no terminal editors",
+         "",
+         "'/opt/my editor/ed' -n",
+         {"/opt/my editor/ed", "nano", "mousepad"},
+         {{"/opt/my editor/ed", "-n", "F"}, {"mousepad", "F"}}},
+        {"a window editor named in a variable is not put in a terminal",
+         "/usr/bin/kate",
+         "",
+         {"/usr/bin/kate", "x-terminal-emulator"},
+         {{"/usr/bin/kate", "F"}}},
+        {"nothing installed", "vim", "nano", {}, {}},
+    };
+    for (const Case& k : cases) {
+        const auto onPath = [&](const std::string& p) {
+            return std::find(k.installed.begin(), k.installed.end(), p) != k.installed.end();
+        };
+        std::vector<Argv> got;
+        for (const EditorLaunch& l : EditorLaunches("F", k.visual, k.editor, onPath)) {
+            got.push_back(l.argv);
+        }
+        EXPECT_EQ(got, k.launches) << k.what;
+    }
+    EXPECT_EQ(EditorWords("  a  \"b c\" 'd' "), (std::vector<std::string>{"a", "b c", "d"}));
+    EXPECT_EQ(EditorLaunches("F", "vim", "", [](const std::string&) { return true; }).front().what, "$VISUAL (vim)");
 }
 
 // A write function that counts calls and fails on demand with a chosen error.

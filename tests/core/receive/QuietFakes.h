@@ -65,7 +65,7 @@ class QuietLogControls : public LogControls {
 public:
     void setLogOpen(bool) override {}
     void setEditEnabled(bool) override {}
-    bool openInEditor(const std::string&) override { return true; }
+    std::string openInEditor(const std::string&) override { return {}; }
 };
 
 class QuietMessages : public MessageFeed {

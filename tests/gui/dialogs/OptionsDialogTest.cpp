@@ -231,6 +231,20 @@ TEST_F(OptionsDialogTest, TabEntersTheChoicesAtTheTickedOne) {
     }
 }
 
+TEST_F(OptionsDialogTest, TheLogFolderIsShownTypedAndReturnedOnOk) {
+    options.LogFolder = "~/old";
+    open();
+    auto* folder = child<QLineEdit>("LogFolder");
+    EXPECT_EQ(folder->text(), "~/old");
+    folder->clear();
+    folder->setFocus();
+    QTest::keyClicks(folder, "/srv/q7400");
+    QTest::keyClick(folder, Qt::Key_Return);
+    ASSERT_EQ(dialog->result(), QDialog::Accepted);
+    ASSERT_TRUE(dialog->edited().has_value());
+    EXPECT_EQ(dialog->edited()->LogFolder, "/srv/q7400");
+}
+
 TEST_F(OptionsDialogTest, EnterInAKeywordBoxIsOkAndEscapeIsCancel) {
     open();
     auto* key = child<QLineEdit>("Keys2");

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QTableWidget>
 #include <cstdlib>
 #include <fstream>
@@ -81,8 +82,18 @@ TEST(NimbrelCtl, LoadsAnswersAndDecodesFedText) {
     ASSERT_NE(reports, nullptr);
     ASSERT_NE(groups, nullptr);
     EXPECT_EQ(reports->rowCount(), 1);
+    auto count = [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* l = w->findChild<QLabel*>(QStringLiteral("count"))) {
+                return l->text();
+            }
+        }
+        return QString();
+    };
+    EXPECT_EQ(count(), "1 report");
     lib.fn<IntInFn>("ForceDecode")(-1);
     ASSERT_EQ(reports->rowCount(), 2);
+    EXPECT_EQ(count(), "2 reports");
     // Until a report is picked, the newest one is selected and its groups shown, a moment after it came.
     QElapsedTimer waited;
     waited.start();
