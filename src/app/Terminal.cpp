@@ -304,8 +304,26 @@ void Terminal::showOptions() {
     logic.Load();
     OptionsDialog dialog(logic, window_.get());
     if (runDialog(dialog) && dialog.edited()) {
-        SaveOptions(*dialog.edited(), store_);
-        applyOptions(*dialog.edited());
+        // The printer ports led elsewhere, then the chosen one checked on its new device.
+        bool chosenMapped = false;
+        for (const auto& [port, path] : logic.PrinterMappings()) {
+            std::string error;
+            if (!MapPrinter(port, path, error)) {
+                window_->messageBox(error, title_.applicationTitle(), MsgIcon::Exclamation, MsgButtons::Ok);
+            }
+            chosenMapped = chosenMapped || port == dialog.edited()->PrinterId;
+        }
+        OptionRecord edited = *dialog.edited();
+        if (chosenMapped) {
+            const std::string text = printer_.StatusText(edited.PrinterId);
+            if (!text.empty()) {
+                window_->messageBox(text, "LPT" + std::to_string(edited.PrinterId) + " Printer Error",
+                                    MsgIcon::Exclamation, MsgButtons::Ok);
+            }
+            edited.PrinterId = printer_.PrinterId();
+        }
+        SaveOptions(edited, store_);
+        applyOptions(edited);
     } else {
         applyOptions(options_);
     }
@@ -522,6 +540,10 @@ void Terminal::lookWordsChanged(bool on) {
 void Terminal::printerChosen(int id) {
     printer_.PrinterChosen(id);
     options_.PrinterId = id;
+}
+
+std::string Terminal::printerTarget(int port) {
+    return ResolvePrinterDevice(port).path;
 }
 
 std::string Terminal::printerStatus(int port, int& printerId) {

@@ -130,6 +130,7 @@ public:
     void lookWordsChanged(bool on) override;
     void printerChosen(int id) override;
     std::string printerStatus(int port, int& printerId) override;
+    std::string printerTarget(int port) override;
     void keywordsChanged(const KeywordSlots& keywords) override;
     void message(const std::string& text, const std::string& title, MsgIcon icon) override;
 

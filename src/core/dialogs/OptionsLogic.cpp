@@ -1,5 +1,7 @@
 #include "core/dialogs/OptionsLogic.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 namespace q7400 {
@@ -63,6 +65,15 @@ void OptionsLogic::Load() {
     c_.MesgBlocs = {TriStateOf(opt_.MesgBlocs[0]), TriStateOf(opt_.MesgBlocs[1])};
     c_.ApplNames = opt_.ApplNames.substr(0, kApplNamesMax);
     c_.LogFolder = opt_.LogFolder;
+    for (int n = 1; n <= 2; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        c_.PrinterTargets[i] = host_.printerTarget(n);
+        c_.PrinterMapTo[i] = c_.PrinterTargets[i];
+        // A device under /dev that is not there; a print file that does not exist yet is made when printing.
+        struct stat st {};
+        c_.PrinterMissing[i] =
+            c_.PrinterTargets[i].rfind("/dev/", 0) == 0 && ::stat(c_.PrinterTargets[i].c_str(), &st) != 0;
+    }
     if (opt_.PrinterId >= 0 && opt_.PrinterId <= 2) {
         ChooseDevice(opt_.PrinterId);
     }
@@ -144,6 +155,23 @@ void OptionsLogic::ChooseWaitEntry(std::size_t index) {
     }
 }
 
+void OptionsLogic::SetPrinterMapping(int port, std::string_view path) {
+    if (port == 1 || port == 2) {
+        c_.PrinterMapTo[static_cast<std::size_t>(port - 1)] = std::string(path);
+    }
+}
+
+std::vector<std::pair<int, std::string>> OptionsLogic::PrinterMappings() const {
+    std::vector<std::pair<int, std::string>> out;
+    for (int n = 1; n <= 2; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        if (c_.PrinterMapTo[i] != c_.PrinterTargets[i]) {
+            out.emplace_back(n, c_.PrinterMapTo[i]);
+        }
+    }
+    return out;
+}
+
 void OptionsLogic::SetLogFolder(std::string_view text) {
     c_.LogFolder = std::string(text);
 }
@@ -159,7 +187,9 @@ void OptionsLogic::ChooseDevice(int i) {
     c_.Device = i;
     opt_.PrinterId = i;
     host_.printerChosen(i);
-    if (i == 1 || i == 2) {
+    // A port whose mapping is being changed is checked once OK has written its link, not against the old one.
+    if ((i == 1 || i == 2) &&
+        c_.PrinterMapTo[static_cast<std::size_t>(i - 1)] == c_.PrinterTargets[static_cast<std::size_t>(i - 1)]) {
         int after = i;
         const std::string text = host_.printerStatus(i, after);
         if (!text.empty()) {

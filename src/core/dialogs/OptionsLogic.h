@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/model/Keywords.h"
@@ -43,6 +44,8 @@ public:
     // The keyword entries in use now (compacted).
     virtual void keywordsChanged(const KeywordSlots& keywords) = 0;
     virtual void message(const std::string& text, const std::string& title, MsgIcon icon) = 0;
+    // Where LPT1 or LPT2 leads now (its link in the ports folder, or its default device); "" when unknown.
+    virtual std::string printerTarget(int /*port*/) { return {}; }
 };
 
 // The controls' states. Check boxes hold 0 clear, 1 ticked, 2 grey.
@@ -58,8 +61,11 @@ struct OptionsControls {
     std::array<int, 2> MesgBlocs{};
     std::string ApplNames;
     std::string LogFolder;
-    int Device = -1;   // selected printer button (0 None, 1 LPT1, 2 LPT2); -1 none selected
-    int Version = -1;  // selected version button (0 V5, 1 V7, 2 V7.5); -1 none selected
+    int Device = -1;                            // selected printer button (0 None, 1 LPT1, 2 LPT2); -1 none selected
+    std::array<std::string, 2> PrinterTargets;  // where LPT1 and LPT2 lead now
+    std::array<std::string, 2> PrinterMapTo;    // where they are to lead once OK is pressed (the edits)
+    std::array<bool, 2> PrinterMissing{};       // their device is not there
+    int Version = -1;                           // selected version button (0 V5, 1 V7, 2 V7.5); -1 none selected
     int ConvertEOL = 0;
     int AutoCwLin = 0;
     std::array<std::string, 10> Keys;
@@ -101,6 +107,10 @@ public:
     void ChooseWaitEntry(std::size_t index);
     void SetApplNames(std::string_view text);
     void SetLogFolder(std::string_view text);
+    // Text typed into "Map LPTn to:" (port 1 or 2); it takes effect on OK.
+    void SetPrinterMapping(int port, std::string_view path);
+    // The edited mappings (port, path), for the caller to write once OK is pressed.
+    std::vector<std::pair<int, std::string>> PrinterMappings() const;
     // The printer-port choice (click on Device(i), and at load).
     void ChooseDevice(int i);
     void ChooseVersion(int i);

@@ -288,6 +288,33 @@ std::vector<std::string> SerialByIdNames() {
     return names;
 }
 
+namespace {
+
+// Writes the link "<ports folder>/name" to target, replacing a link that is there: a new link beside the old one,
+// renamed over it, so that the port never points nowhere in between. A ports-folder entry that is not a link is
+// left alone.
+bool WriteLink(const std::string& name, const std::string& target, std::string& error) {
+    const std::filesystem::path folder = PortsFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path link = folder / name;
+    struct stat lst {};
+    if (::lstat(link.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode)) {
+        error = link.string() + " is not a link and was left as it is.";
+        return false;
+    }
+    const std::filesystem::path temp = folder / ("." + name + ".new-" + std::to_string(::getpid()));
+    std::filesystem::remove(temp, ec);
+    if (::symlink(target.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), link.c_str()) != 0) {
+        error = "Cannot write " + link.string() + ": " + std::strerror(errno);
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool CheckMapTarget(std::string_view name, const std::string& device, std::string& error) {
     struct stat st {};
     if (device.empty() || device.front() != '/' || device.find('\0') != std::string::npos ||
@@ -308,24 +335,32 @@ bool MapPort(std::string_view name, std::string_view prefix, const std::string& 
     if (!CheckMapTarget(name, device, error)) {
         return false;
     }
-    const std::filesystem::path folder = PortsFolder();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const std::filesystem::path link = folder / std::string(name);
-    struct stat lst {};
-    if (::lstat(link.c_str(), &lst) == 0 && !S_ISLNK(lst.st_mode)) {
-        error = link.string() + " is not a link and was left as it is.";
+    return WriteLink(std::string(name), device, error);
+}
+
+bool CheckPrinterTarget(int port, const std::string& path, std::string& error) {
+    const std::string name = "LPT" + std::to_string(port);
+    struct stat st {};
+    bool ok = !path.empty() && path.front() == '/' && path.find('\0') == std::string::npos;
+    if (ok && ::stat(path.c_str(), &st) == 0) {
+        ok = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISREG(st.st_mode);
+    } else if (ok) {
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        ok = path.rfind("/dev/", 0) != 0 && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!ok) {
+        error =
+            "\"" + path + "\" is not a printer device or a file that can be printed to; " + name + " was not changed.";
+    }
+    return ok;
+}
+
+bool MapPrinter(int port, const std::string& path, std::string& error) {
+    if (port != 1 && port != 2) {
+        error = "LPT" + std::to_string(port) + " is not a printer port (LPT1 or LPT2); nothing was changed.";
         return false;
     }
-    // A new link beside the old one, then renamed over it: the port never points nowhere in between.
-    const std::filesystem::path temp = folder / ("." + std::string(name) + ".new-" + std::to_string(::getpid()));
-    std::filesystem::remove(temp, ec);
-    if (::symlink(device.c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), link.c_str()) != 0) {
-        error = "Cannot write " + link.string() + ": " + std::strerror(errno);
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return CheckPrinterTarget(port, path, error) && WriteLink("LPT" + std::to_string(port), path, error);
 }
 
 std::string DeviceInfoText(const std::string& path, const std::string& description, const std::string& serial) {

@@ -132,6 +132,12 @@ bool CheckMapTarget(std::string_view name, const std::string& device, std::strin
 // written.
 bool MapPort(std::string_view name, std::string_view prefix, const std::string& device, std::string& error);
 
+// Whether a printer port may lead to path: an absolute path to a character device, a FIFO or a regular file,
+// or to a file not made yet (outside /dev) in a folder that exists ("print to file"); error says why not.
+bool CheckPrinterTarget(int port, const std::string& path, std::string& error);
+// Points LPT1 or LPT2 at path (checked as above) by writing the link "<ports folder>/LPTn".
+bool MapPrinter(int port, const std::string& path, std::string& error);
+
 // What the selected port leads to, for the line under the port list: "/dev/ttyUSB0 — FT232R USB UART, serial
 // A12345", the path alone when nothing is known of it, or "no device" when the path is empty or missing.
 std::string DeviceInfoText(const std::string& path, const std::string& description, const std::string& serial);

@@ -1,12 +1,18 @@
 #include "gui/dialogs/OptionsDialog.h"
 
+#include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include "core/dialogs/SerialDialogLogic.h"
 
 namespace q7400 {
 
@@ -178,7 +184,7 @@ OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(par
     auto* printer = new QGroupBox(QStringLiteral("&Printer"), this);
     printer->setObjectName(QStringLiteral("fraPrinter"));
     device_ = new QButtonGroup(this);
-    auto* printerBox = new QHBoxLayout(printer);
+    auto* printerBox = new QHBoxLayout;
     for (int i : {1, 2, 0}) {
         auto* b = new QRadioButton(i == 0 ? QStringLiteral("None") : QStringLiteral("LPT&%1").arg(i), printer);
         b->setObjectName(QStringLiteral("Device%1").arg(i));
@@ -191,6 +197,36 @@ OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(par
             sync();
         }
     });
+    // Where LPT1 and LPT2 lead: any path may be typed (a printer device, or a file to print to), the printer
+    // devices present are offered. It takes effect on OK.
+    QStringList printers;
+    for (const char* pattern : {"/dev/usb/lp%1", "/dev/lp%1"}) {
+        for (int n = 0; n < 4; ++n) {
+            const QString path = QString::fromLatin1(pattern).arg(n);
+            if (QFileInfo::exists(path)) {
+                printers << path;
+            }
+        }
+    }
+    auto* printerMaps = new QFormLayout;
+    for (int n = 1; n <= 2; ++n) {
+        auto* field = new QComboBox(printer);
+        field->setObjectName(QStringLiteral("MapLPT%1").arg(n));
+        field->setEditable(true);
+        field->setInsertPolicy(QComboBox::NoInsert);
+        field->addItems(printers);
+        field->setToolTip(QStringLiteral("The device or file LPT%1 leads to; it takes effect on OK").arg(n));
+        connect(field, &QComboBox::editTextChanged, this, [this, n](const QString& t) {
+            if (!syncing_) {
+                logic_.SetPrinterMapping(n, t.toStdString());
+            }
+        });
+        printerMap_[static_cast<std::size_t>(n - 1)] = field;
+        printerMaps->addRow(QStringLiteral("LPT%1 to").arg(n), field);
+    }
+    auto* printerColumn = new QVBoxLayout(printer);
+    printerColumn->addLayout(printerBox);
+    printerColumn->addLayout(printerMaps);
 
     auto* version = new QGroupBox(QStringLiteral("Version"), this);
     version->setObjectName(QStringLiteral("fraVersion"));
@@ -314,6 +350,15 @@ void OptionsDialog::sync() {
     if (applNames_->text() != L(c.ApplNames)) {
         applNames_->setText(L(c.ApplNames));
     }
+    for (int n = 1; n <= 2; ++n) {
+        const auto i = static_cast<std::size_t>(n - 1);
+        const QString path = QString::fromStdString(c.PrinterMapTo[i]);
+        if (printerMap_[i]->currentText() != path) {
+            printerMap_[i]->setEditText(path);
+        }
+        device_->button(n)->setText(QStringLiteral("LPT&%1").arg(n) +
+                                    (c.PrinterMissing[i] ? QStringLiteral(" (no device)") : QString()));
+    }
     if (c.Device >= 0) {
         device_->button(c.Device)->setChecked(true);
     } else if (QAbstractButton* b = device_->checkedButton()) {
@@ -367,6 +412,15 @@ bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void OptionsDialog::accept() {
+    // The edited printer mappings are checked before anything is taken: a refusal keeps the dialog open.
+    for (const auto& [port, path] : logic_.PrinterMappings()) {
+        std::string error;
+        if (!CheckPrinterTarget(port, path, error)) {
+            QMessageBox::warning(this, windowTitle(), QString::fromStdString(error));
+            printerMap_[static_cast<std::size_t>(port - 1)]->setFocus();
+            return;
+        }
+    }
     for (int i = 0; i < 10; ++i) {
         logic_.EditKeyword(i, Bytes(keys_[static_cast<std::size_t>(i)]->text()));
     }

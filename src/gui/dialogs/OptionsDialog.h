@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ private:
     QButtonGroup* device_ = nullptr;
     QLineEdit* applNames_ = nullptr;
     QLineEdit* logFolder_ = nullptr;
+    std::array<QComboBox*, 2> printerMap_{};  // "LPT1 to", "LPT2 to"
     QButtonGroup* version_ = nullptr;
     ClickFrame* keywords_ = nullptr;
     std::array<QLineEdit*, 10> keys_{};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -303,6 +304,38 @@ TEST(SerialDialog, MappingsTakeEffectOnOkAndTheOpenPortAsksFirst) {
         }
         EXPECT_EQ(links, std::string(k.link).empty() ? 0U : 1U) << k.what;
     }
+}
+
+// A printer port may lead to a printer device, a FIFO, or a file to print to (made on the first line printed).
+TEST(SerialDialog, PrinterPortsLeadToDevicesOrFiles) {
+    test::TempStore store;
+    const std::string dir = store.dir().string();
+    std::ofstream(dir + "/old.txt") << "x";
+    struct Case {
+        int port;
+        std::string path;
+        bool ok;
+    };
+    const Case cases[] = {
+        {1, "/dev/null", true},
+        {2, dir + "/old.txt", true},
+        {2, dir + "/new.txt", true},
+        {1, dir, false},
+        {1, "relative.txt", false},
+        {1, dir + "/no/such/x.txt", false},
+        {1, "/dev/no-such-printer", false},
+        {3, "/dev/null", false},
+        {0, "/dev/null", false},
+    };
+    for (const Case& k : cases) {
+        std::string error;
+        EXPECT_EQ(MapPrinter(k.port, k.path, error), k.ok) << k.port << " " << k.path << ": " << error;
+        if (!k.ok) {
+            EXPECT_FALSE(error.empty()) << k.path;
+        }
+    }
+    EXPECT_EQ(std::filesystem::read_symlink(std::filesystem::path(PortsFolder()) / "LPT2"), dir + "/new.txt");
+    EXPECT_EQ(std::filesystem::read_symlink(std::filesystem::path(PortsFolder()) / "LPT1"), "/dev/null");
 }
 
 TEST(SerialDialog, MappingWritesOnlyTheLinkInThePortsFolder) {

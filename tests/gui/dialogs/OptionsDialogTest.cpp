@@ -7,18 +7,22 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/Terminal.h"
+#include "core/link/PortDevices.h"
 #include "core/settings/Settings.h"
 #include "gui/dialogs/OptionsDialog.h"
 #include "support/Doubles.h"
@@ -394,6 +398,48 @@ TEST_F(PropertiesTest, ChoosingAPrinterShowsThePrintPanelWhichPrintsReceivedLine
     EXPECT_NE(paper.find("ZCZC EA41\r\nGALE WARNING\r\n"), std::string::npos) << paper;
     QTest::mouseClick(bar, Qt::LeftButton, {}, at);
     EXPECT_EQ(bar->panelText("Print"), "P OFF");
+}
+
+// "LPTn to" is typed into and takes effect on OK only; a path that cannot be printed to keeps the dialog open.
+TEST_F(PropertiesTest, PrinterPortsAreMappedOnOkOnly) {
+    start();
+    const std::filesystem::path link = std::filesystem::path(PortsFolder()) / "LPT2";
+    const std::string file = (store.dir() / "printout.txt").string();  // made when printing starts
+    auto linkOf = [&] {
+        std::error_code ec;
+        return std::filesystem::read_symlink(link, ec).string();
+    };
+    // Typed, then cancelled: nothing written.
+    properties([&](OptionsDialog& d) {
+        d.findChild<QComboBox*>("MapLPT2")->setEditText(QString::fromStdString(file));
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    EXPECT_EQ(linkOf(), "");
+    // A folder cannot be printed to: said, and the dialog stays until the path is mended.
+    boxes.clear();
+    bool refused = false;
+    properties([&](OptionsDialog& d) {
+        auto* field = d.findChild<QComboBox*>("MapLPT2");
+        EXPECT_EQ(field->currentText(), "/dev/lp1");  // where it leads now
+        field->setEditText(QString::fromStdString(store.dir().string()));
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                refused = box->text().contains(QStringLiteral("LPT2 was not changed"));
+                box->accept();
+            }
+        });
+        d.findChild<QPushButton*>("OK")->click();
+        EXPECT_TRUE(d.isVisible());
+        // LPT2 chosen while its new path is typed: it is checked once OK has written its link.
+        field->setEditText(QString::fromStdString(file));
+        d.findChild<QRadioButton*>("Device2")->click();
+        d.findChild<QPushButton*>("OK")->click();
+    });
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(linkOf(), file);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(settings.number(Key::PrinterId), 2);
+    EXPECT_TRUE(term->window().bar(Bar::Main)->panelVisible("Print"));
 }
 
 }  // namespace
