@@ -139,6 +139,7 @@ OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(par
     logFolder_ = new QLineEdit(log);
     logFolder_->setObjectName(QStringLiteral("LogFolder"));
     logFolder_->setPlaceholderText(QStringLiteral("Data (in the start folder)"));
+    logFolder_->setMinimumWidth(logFolder_->fontMetrics().horizontalAdvance(logFolder_->placeholderText()) + 16);
     logFolder_->setToolTip(
         QStringLiteral("The folder of the automatic log file; empty: the folder Data in the "
                        "folder the terminal was started in (~/Data from the desktop's menu)"));

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
@@ -127,6 +128,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     modSel_->setGeometry(px(layout::kModSel));
     modSel_->setMaxVisibleItems(26);
     modSel_->hide();
+    modSel_->installEventFilter(this);
     connect(modSel_, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (commands_ != nullptr && index >= 0) {
             commands_->modeChosen(modSel_->itemData(index).toInt());
@@ -387,6 +389,13 @@ void MainWindow::buildDeviceBars(QWidget* canvas) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == canvas_ && event->type() == QEvent::Resize) {
         layoutCanvas();
+    }
+    // Escape on the mode list (its popup already closed) puts it away without a choice.
+    if (watched == modSel_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        modSel_->hide();
+        term_->setFocus(Qt::ShortcutFocusReason);
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

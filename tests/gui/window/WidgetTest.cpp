@@ -281,6 +281,10 @@ TEST_F(WindowTest, DecoderMenuItemsSendWhatTheirPanelClicksSend) {
     EXPECT_TRUE(w().modeList()->isVisible());
     EXPECT_EQ(w().focusWidget(), w().modeList());
     w().modeList()->hidePopup();
+    // Escape puts it away without a choice.
+    QTest::keyClick(w().modeList(), Qt::Key_Escape);
+    EXPECT_TRUE(w().modeList()->isHidden());
+    EXPECT_TRUE(written().empty());
 }
 
 TEST_F(WindowTest, ConnectPrintAndKeywordsFromTheMenu) {
