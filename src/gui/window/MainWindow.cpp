@@ -471,7 +471,11 @@ void MainWindow::setText(Bar which, std::string_view key, std::string_view text)
         }
         return;
     }
-    bar(which)->setPanelText(latin1(key), shownPanelText(text));
+    const QString shown = shownPanelText(text);
+    if (bar(which)->panelText(latin1(key)) == shown) {
+        return;  // the Status panel is told its text every 2 s, the Time panel every second
+    }
+    bar(which)->setPanelText(latin1(key), shown);
     if (which == Bar::Main && key == "Status") {
         // The panel takes the room its text needs (up to half the bar), and the tooltip has it whole.
         QLabel* status = statusBar_->panel(Q("Status"));
