@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/model/Keywords.h"
+#include "core/model/OptionRecord.h"
 #include "core/settings/Registry.h"
 
 namespace q7400 {
@@ -44,6 +45,7 @@ enum class Key {
     Handshaking,  // flow control 0..3
     PrinterId,
     PromVers,
+    ViewLines,  // lines the terminal view keeps
 };
 
 struct KeyInfo {
@@ -54,7 +56,7 @@ struct KeyInfo {
     const char* textDefault;  // the string when missing
 };
 
-inline constexpr std::array<KeyInfo, 26> kKeys{{
+inline constexpr std::array<KeyInfo, 27> kKeys{{
     {Key::X, "X", false, 10, ""},
     {Key::Y, "Y", false, 10, ""},
     {Key::W, "W", false, 0, ""},
@@ -81,6 +83,7 @@ inline constexpr std::array<KeyInfo, 26> kKeys{{
     {Key::Handshaking, "Handshaking", false, 0, ""},
     {Key::PrinterId, "PrinterId", false, 0, ""},
     {Key::PromVers, "PromVers", false, 0, ""},
+    {Key::ViewLines, "ViewLines", false, kDefaultViewLines, ""},
 }};
 
 const KeyInfo& InfoOf(Key key);

@@ -72,6 +72,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(canvas_);
 
     buildMenu();
+    buildViewMenu();
     buildToolBar(canvas_);
 
     QFont memFont(QStringLiteral("Serif"));
@@ -128,6 +129,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     term_ = new TermView(canvas_);
     term_->setGeometry(px(layout::kTerm));
+    findBar_ = new FindBar(term_, canvas_);
+    connect(findBar_, &FindBar::shownOrHidden, this, &MainWindow::layoutCanvas);
     alarm_ = new AlarmBar(canvas_);
     connect(alarm_, &AlarmBar::ring, this, &MainWindow::beep);
     connect(alarm_, &AlarmBar::acknowledged, this, [this] {
@@ -167,6 +170,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     layoutCanvas();
 }
 
+MainWindow::~MainWindow() {
+    // The find bar watches the view; the children go in the order they were made, the view first.
+    delete findBar_;
+}
+
 QRect MainWindow::px(const TwipRect& r) const {
     return QRect(scale_.toPixels(r.left), scale_.toPixels(r.top), scale_.toPixels(r.width), scale_.toPixels(r.height));
 }
@@ -195,6 +203,27 @@ void MainWindow::buildMenu() {
     QAction* exit = actionsMenu_->addAction(Q("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainWindow::buildViewMenu() {
+    // Access keys of menu titles stay clear of 0-9 and A-F, the memory buttons' captions.
+    viewMenu_ = menuBar()->addMenu(Q("&View"));
+    auto add = [this](const char* text, const char* key, Command command, const QKeySequence& shortcut) {
+        QAction* a = viewMenu_->addAction(Q(text));
+        a->setObjectName(QStringLiteral("mnu") + Q(key));
+        a->setShortcut(shortcut);
+        connect(a, &QAction::triggered, this, [this, command] {
+            if (commands_ != nullptr) {
+                commands_->command(command);
+            }
+        });
+    };
+    add("&Find...", "Find", Command::Find, QKeySequence(Qt::CTRL | Qt::Key_F));
+    add("Find &Next", "FindNext", Command::FindNext, QKeySequence(Qt::Key_F3));
+    add("Find &Previous", "FindPrevious", Command::FindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    viewMenu_->addSeparator();
+    add("C&lear View", "ClearView", Command::ClearView, {});
+    add("&Save View As...", "SaveView", Command::SaveView, {});
 }
 
 void MainWindow::buildToolBar(QWidget* canvas) {
@@ -322,8 +351,11 @@ void MainWindow::layoutCanvas() {
         // A standing alarm takes the top of the view's place.
         const int alarmH = alarm_->standing() ? alarm_->sizeHint().height() : 0;
         alarm_->setGeometry(0, frame_->height(), canvas_->width(), alarmH);
-        const int viewH = std::max(0, scale_.toPixels(place->height) - alarmH);
+        // An open find bar takes the bottom of it.
+        const int findH = findBar_->isHidden() ? 0 : findBar_->sizeHint().height();
+        const int viewH = std::max(0, scale_.toPixels(place->height) - alarmH - findH);
         term_->setGeometry(0, frame_->height() + alarmH, canvas_->width(), viewH);
+        findBar_->setGeometry(0, frame_->height() + alarmH + viewH, canvas_->width(), findH);
     }
 }
 
@@ -572,7 +604,7 @@ std::optional<std::string> MainWindow::chooseFile(const FileChooserRequest& requ
     }
     QFileDialog dialog(this, latin1(request.title), QString::fromLocal8Bit(request.initialDir.c_str()),
                        QtFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setDefaultSuffix(latin1(request.defaultExtension));
@@ -613,6 +645,15 @@ void MainWindow::forwardClipboard() {
     if (commands_ != nullptr) {
         commands_->forwardClipboard();
     }
+}
+
+void MainWindow::closeFind() {
+    findBar_->close();
+}
+
+void MainWindow::clearView() {
+    term_->clear();
+    term_->flush();
 }
 
 TwipRect MainWindow::windowRectTwips() const {
