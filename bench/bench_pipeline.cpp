@@ -40,13 +40,22 @@ namespace {
 using namespace q7400;
 using namespace q7400::test;
 
+// A view that keeps its newest text, as the terminal's keeps its newest lines: past 2 MiB the oldest half goes.
 class KeepingView : public TerminalView {
 public:
-    void append(std::string_view t, Colour, bool) override { text.append(t); }
-    void appendKeepAttributes(std::string_view t) override { text.append(t); }
-    std::size_t length() const override { return text.size(); }
+    static constexpr std::size_t kKept = std::size_t{2} << 20;
+    void append(std::string_view t, Colour, bool) override { add(t); }
+    void appendKeepAttributes(std::string_view t) override { add(t); }
     void clear() override { text.clear(); }
     std::string text;
+
+private:
+    void add(std::string_view t) {
+        text.append(t);
+        if (text.size() > kKept) {
+            text.erase(0, text.size() - kKept / 2);
+        }
+    }
 };
 
 const std::string& workload() {
@@ -200,21 +209,13 @@ public:
     };
     void append(std::string_view t, Colour c, bool bold) override { add({Kind::Append, std::string(t), c, bold}); }
     void appendKeepAttributes(std::string_view t) override { add({Kind::KeepAttributes, std::string(t), {}, false}); }
-    std::size_t length() const override { return length_; }
-    void clear() override {
-        add({Kind::Clear, {}, {}, false});
-        length_ = 0;
-    }
+    void clear() override { add({Kind::Clear, {}, {}, false}); }
     void endChunk() { chunks.emplace_back(); }
 
     std::vector<std::vector<Call>> chunks{1};
 
 private:
-    void add(Call call) {
-        length_ += call.text.size();
-        chunks.back().push_back(std::move(call));
-    }
-    std::size_t length_ = 0;
+    void add(Call call) { chunks.back().push_back(std::move(call)); }
 };
 
 // The output alone: the view calls one pass of the pipeline made (4096-byte chunks, the log written) replayed

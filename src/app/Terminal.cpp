@@ -10,6 +10,7 @@
 #include "core/dialogs/MemoriesDialogLogic.h"
 #include "core/settings/Options.h"
 #include "core/window/MemoryTips.h"
+#include "core/window/ViewFile.h"
 #include "gui/devices/LinuxPrinter.h"
 #include "gui/devices/QtPacer.h"
 #include "gui/devices/SynopLibrary.h"
@@ -198,6 +199,8 @@ void Terminal::applyOptions(const OptionRecord& options) {
     window_->setPrintPanelShown(options_.PrinterId > 0);
     window_->setKeywordsShown(options_.LookWords);
     log_.SetAutomaticFolder(options_.LogFolder);
+    window_->term()->setLineLimit(static_cast<std::size_t>(options_.ViewLines));
+    held_.setMaxLines(static_cast<std::size_t>(options_.ViewLines));
     if (messagesWindow_) {
         messagesWindow_->setPrintHook(messagesHooks().print);
     }
@@ -269,6 +272,25 @@ void Terminal::command(Command command) {
             break;
         case Command::Keywords:
             lookWordsChanged(!options_.LookWords);
+        case Command::Find:
+            window_->findBar()->open();
+            break;
+        case Command::FindNext:
+            window_->findBar()->findNext();
+            break;
+        case Command::FindPrevious:
+            window_->findBar()->findPrevious();
+            break;
+        case Command::ClearView:
+            // What is shown goes; what waits for the end of a pause is kept and shown when it ends.
+            window_->clearView();
+            break;
+        case Command::SaveView:
+            // The text the view was given up to the dialog's closing, written or still waiting for its write.
+            SaveView(*window_, *window_, title_.applicationTitle(), [this] {
+                window_->term()->flush();
+                return window_->term()->shownText();
+            });
             break;
     }
 }

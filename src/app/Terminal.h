@@ -66,7 +66,8 @@ public:
     void shutdown() { lifecycle_.shutdown(); }
 
     // The option record in force, and the one function that puts an edited record into force: the decoder's
-    // tables, the caption, the marker table, the mode list, the printer port and the Print panel follow it.
+    // tables, the caption, the marker table, the mode list, the printer port, the Print panel and the lines the
+    // view keeps follow it.
     const OptionRecord& options() const { return options_; }
     void applyOptions(const OptionRecord& options);
 

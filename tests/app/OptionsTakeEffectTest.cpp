@@ -279,6 +279,17 @@ const Field kFields[] = {
          QTest::mouseClick(f.w().term()->viewport(), Qt::RightButton);
          return f.pastes > before;
      }},
+    {"ViewLines: the view keeps no more lines than set",
+     [](OptionsDialog& d) { Control<QSpinBox>(d, "ViewLines").setValue(kMinViewLines); },
+     [](Fixture& f) {
+         std::string lines;
+         for (int i = 0; i < 2 * kMinViewLines; ++i) {
+             lines += "LINE " + std::to_string(i) + "\r\n";
+         }
+         f.port->receive(lines);
+         f.w().term()->flush();
+         return f.w().term()->document()->blockCount() <= kMinViewLines;
+     }},
     {"Keywords: a keyword is highlighted", [](OptionsDialog& d) { Type(Control<QLineEdit>(d, "Keys0"), "gale"); },
      [](Fixture& f) {
          f.receive(" GALE ");

@@ -92,7 +92,6 @@ public:
         colour_ = colour;
         bold_ = bold;
     }
-    std::size_t length() const override { return text.size(); }
     void clear() override {
         text.clear();
         runs.clear();

@@ -86,6 +86,7 @@ void OptionsLogic::Load() {
     }
     c_.LookWords = opt_.LookWords;
     c_.KeysEnabled = true;  // enabled at load whatever LookWords holds
+    c_.ViewLines = ClampViewLines(opt_.ViewLines);
     loaded_ = true;
 }
 
@@ -209,6 +210,10 @@ void OptionsLogic::ChooseVersion(int i) {
     }
 }
 
+void OptionsLogic::SetViewLines(std::int32_t lines) {
+    c_.ViewLines = ClampViewLines(lines);
+}
+
 void OptionsLogic::EditKeyword(int i, std::string_view text) {
     if (i >= 0 && i < static_cast<int>(c_.Keys.size())) {
         c_.Keys[static_cast<std::size_t>(i)] = std::string(text.substr(0, kKeywordMax));
@@ -274,6 +279,7 @@ OptionRecord OptionsLogic::Ok() {
     if (c_.Version >= 0) {
         opt_.PromVers = c_.Version;
     }
+    opt_.ViewLines = c_.ViewLines;
     opt_.Keywords = SaveKeywords();
     host_.keywordsChanged(opt_.Keywords);
     return opt_;

@@ -71,7 +71,8 @@ struct OptionsControls {
     std::array<std::string, 10> Keys;
     std::array<int, 10> Mods{};
     bool KeysEnabled = true;
-    bool LookWords = true;  // the keyword frame's caption follows it
+    bool LookWords = true;                       // the keyword frame's caption follows it
+    std::int32_t ViewLines = kDefaultViewLines;  // the lines the view keeps
 };
 
 class OptionsLogic {
@@ -114,6 +115,8 @@ public:
     // The printer-port choice (click on Device(i), and at load).
     void ChooseDevice(int i);
     void ChooseVersion(int i);
+    // The lines the view keeps, held to their range.
+    void SetViewLines(std::int32_t lines);
     // Text typed into keyword box i (at most 14 characters are kept).
     void EditKeyword(int i, std::string_view text);
     // Keyword box i lost the focus: upper case, KeywordFilt, SaveKeywords(false).

@@ -11,6 +11,17 @@
 
 namespace q7400 {
 
+// The lines the terminal view keeps (its scroll-back): the default, and the range a stored or edited value is held
+// to. Past the limit the oldest lines leave the view (the log keeps them).
+inline constexpr std::int32_t kDefaultViewLines = 20000;
+inline constexpr std::int32_t kMinViewLines = 100;
+inline constexpr std::int32_t kMaxViewLines = 100000;
+
+// A number of lines held to the range above.
+constexpr std::int32_t ClampViewLines(std::int32_t lines) {
+    return lines < kMinViewLines ? kMinViewLines : lines > kMaxViewLines ? kMaxViewLines : lines;
+}
+
 // Flags are plain bools here (the store keeps them as -1/0 or as check-box states 0/1; any non-zero stored
 // number loads as true). Defaults are those of a fresh record.
 struct OptionRecord {
@@ -28,7 +39,8 @@ struct OptionRecord {
     std::int32_t WaitTime = 10;  // seconds without text before "NO SIGNAL"; 0 = never
     bool AutoCwLin = false;
     bool ConvertEOL = false;
-    int PromVers = 0;  // 0 V5, 1 V7, 2 V7.5
+    int PromVers = 0;                            // 0 V5, 1 V7, 2 V7.5
+    std::int32_t ViewLines = kDefaultViewLines;  // lines the view keeps
     // The user's keywords, packed from the first slot: text in upper case ("" for none) and match mode.
     KeywordSlots Keywords{};
 

@@ -1,5 +1,5 @@
-// The small interfaces of the log file manager: the open-file dialog, the log's menu entries and toolbar
-// buttons, and the external editor.
+// The small interfaces of the log file manager: the file dialog (which "Save View As..." uses too), the log's menu
+// entries and toolbar buttons, and the external editor.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,8 @@ struct FileChooserRequest {
     std::string initialDir;
     std::string proposedName;  // without extension
     std::string defaultExtension = "LOG";
+    // The file is to be written anew: the dialog is a save dialog, which asks before an existing file is replaced.
+    bool save = false;
 };
 
 class FileChooser {

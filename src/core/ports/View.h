@@ -1,7 +1,6 @@
 // The terminal view as the core writes to it, and the display's pause as the view's keys switch it.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "core/model/Colour.h"
@@ -9,7 +8,8 @@
 namespace q7400 {
 
 // txtTerm: appends at the end of its text (the window keeps the insertion point there). Texts are 8-bit
-// (ISO 8859-1) byte strings.
+// (ISO 8859-1) byte strings. The view keeps its newest lines up to its own limit; the core never asks how much
+// it holds.
 class TerminalView {
 public:
     virtual ~TerminalView() = default;
@@ -20,8 +20,6 @@ public:
     // Sets the colour and boldness that the next appendKeepAttributes takes, inserting nothing. The default
     // goes through an empty append; a view that drops empty appends overrides it.
     virtual void setAttributes(Colour colour, bool bold) { append(std::string_view{}, colour, bold); }
-    // Number of characters in the view.
-    virtual std::size_t length() const = 0;
     // Replace the whole text by nothing.
     virtual void clear() = 0;
 };

@@ -32,10 +32,6 @@ void HeldView::setAttributes(Colour colour, bool bold) {
     }
 }
 
-std::size_t HeldView::length() const {
-    return (clearHeld_ ? 0 : view_.length()) + heldChars_;
-}
-
 void HeldView::clear() {
     if (!paused_) {
         view_.clear();

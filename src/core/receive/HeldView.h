@@ -17,7 +17,7 @@ namespace q7400 {
 
 class HeldView final : public TerminalView, public DisplayPause {
 public:
-    // What waits during a pause is kept up to these many lines and characters.
+    // What waits during a pause is kept up to these many lines (until setMaxLines) and characters.
     static constexpr std::size_t kMaxHeldLines = 20000;
     static constexpr std::size_t kMaxHeldChars = std::size_t{4} << 20;
 
@@ -28,10 +28,10 @@ public:
     void append(std::string_view text, Colour colour, bool bold) override;
     void appendKeepAttributes(std::string_view text) override;
     void setAttributes(Colour colour, bool bold) override;
-    // The length the view will have once what waits is written: what it shows (unless an emptying waits) and
-    // what waits. The renderer's decisions (when to empty the view) are the same paused or not.
-    std::size_t length() const override;
     void clear() override;
+
+    // The lines kept while paused: the view's own limit, since the view would let older ones go at once.
+    void setMaxLines(std::size_t lines) { maxLines_ = lines; }
 
     // DisplayPause
     bool paused() const override { return paused_; }

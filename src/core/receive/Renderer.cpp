@@ -215,9 +215,6 @@ void Renderer::renderChar(char cur) {
 void Renderer::StartNewLine() {
     LogFileManager::Batch batch(log_);
     flushPlain();
-    if (view_.length() > kMaxViewLength) {
-        view_.clear();
-    }
     log_.LogWrite("\r\n");
     view_.appendKeepAttributes("\n");
     WriteTimeStamp();

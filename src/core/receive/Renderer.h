@@ -21,9 +21,6 @@ namespace q7400 {
 
 class Renderer {
 public:
-    // The view is emptied at the start of a line once it holds more characters than this.
-    static constexpr std::size_t kMaxViewLength = 32767;
-
     Renderer(const OptionRecord& options, const Clock& clock, TerminalView& view, LogFileManager& log);
 
     // Renders and consumes buffer (display text, line ends as single CR). Every character is rendered before

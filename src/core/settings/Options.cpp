@@ -20,6 +20,7 @@ OptionRecord LoadOptions(const SettingsStore& store) {
     o.MesgBlocs[1] = store.number(Key::FMesgBlocs);
     o.PrinterId = store.number(Key::PrinterId);
     o.PromVers = store.number(Key::PromVers);
+    o.ViewLines = ClampViewLines(store.number(Key::ViewLines));
     // Keywords are packed from the first slot in the order of their numbers, gaps closed.
     std::size_t n = 0;
     for (int d = 0; d < kStoredKeywords; ++d) {
@@ -51,6 +52,7 @@ void SaveOptions(const OptionRecord& o, const SettingsStore& store) {
     store.set(Key::AutoCwLin, box(o.AutoCwLin));
     store.set(Key::PrinterId, std::int32_t{o.PrinterId});
     store.set(Key::PromVers, std::int32_t{o.PromVers});
+    store.set(Key::ViewLines, o.ViewLines);
     for (int k = 0; k < kStoredKeywords; ++k) {
         store.setKeyword(k, KeywordSlot{});
     }

@@ -10,13 +10,14 @@
 namespace q7400 {
 
 // Every field of the record that the store keeps, keywords included. A missing value gives the fresh
-// record's default; flags are true for any non-zero number, MesgBlocs entries are loaded as numbers.
+// record's default; flags are true for any non-zero number, MesgBlocs entries are loaded as numbers, ViewLines is
+// held to its range.
 OptionRecord LoadOptions(const SettingsStore& store);
 
 // What the Options dialog's OK stores, in its order: SMesgBlocs, STimeStamp, FMesgBlocs, FTimeStamp,
-// AutoLogst, MesgBeeps, BellBeeps, ApplNames, AutoSynop, ConvertEOL, WaitTime, AutoCwLin, PrinterId, PromVers
-// (the check boxes as their states, 0 or 1); then the ten keyword pairs written empty and the keywords written
-// again from the first pair. Failed writes do not stop the others.
+// AutoLogst, MesgBeeps, BellBeeps, ApplNames, AutoSynop, ConvertEOL, WaitTime, AutoCwLin, PrinterId, PromVers,
+// ViewLines (the check boxes as their states, 0 or 1); then the ten keyword pairs written empty and the keywords
+// written again from the first pair. Failed writes do not stop the others.
 void SaveOptions(const OptionRecord& options, const SettingsStore& store);
 
 // Saves LookWords as -1 or 0, as shut-down does. True when stored.

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/model/Keywords.h"
+#include "core/model/OptionRecord.h"
 #include "core/settings/Registry.h"
 
 namespace q7400 {
@@ -45,6 +46,7 @@ enum class Key {
     PrinterId,
     PromVers,
     LogFolder,  // the automatic log's folder; empty: "Data" under the folder the terminal started in
+    ViewLines,  // lines the terminal view keeps
 };
 
 struct KeyInfo {
@@ -55,7 +57,7 @@ struct KeyInfo {
     const char* textDefault;  // the string when missing
 };
 
-inline constexpr std::array<KeyInfo, 27> kKeys{{
+inline constexpr std::array<KeyInfo, 28> kKeys{{
     {Key::X, "X", false, 10, ""},
     {Key::Y, "Y", false, 10, ""},
     {Key::W, "W", false, 0, ""},
@@ -83,6 +85,7 @@ inline constexpr std::array<KeyInfo, 27> kKeys{{
     {Key::PrinterId, "PrinterId", false, 0, ""},
     {Key::PromVers, "PromVers", false, 0, ""},
     {Key::LogFolder, "LogFolder", true, 0, ""},
+    {Key::ViewLines, "ViewLines", false, kDefaultViewLines, ""},
 }};
 
 const KeyInfo& InfoOf(Key key);

@@ -1,7 +1,7 @@
 // What the user does in the terminal view: pausing and resuming the display, copying a double-clicked word,
-// and forwarding the clipboard with the right mouse button. The widget reports its events here with the
-// key codes and button numbers the logic is written in; the logic switches the display's pause and acts on
-// the view through a small surface. Plain C++, tested without a display.
+// forwarding the clipboard with the right mouse button, and the pause while the find bar is open. The widget reports
+// its events here with the key codes and button numbers the logic is written in; the logic switches the display's pause
+// and acts on the view through a small surface. Plain C++, tested without a display.
 #pragma once
 
 #include <string>
@@ -23,6 +23,8 @@ public:
     virtual void setClipboardText(const std::string& text) = 0;
     // Sends the clipboard to the target application's window.
     virtual void forwardClipboard() = 0;
+    // Closes the find bar (Escape in the view while it is open); the bar reports findClosed().
+    virtual void closeFind() = 0;
 };
 
 namespace keys {
@@ -52,6 +54,15 @@ public:
     void selectionChanged();
     void mouseUp(int button);
 
+    // The find bar opened: the display pauses as by the pause keys, so that the text searched stands still and
+    // what arrives meanwhile waits for the view. While the bar is open the pause is the bar's: Escape in the view
+    // closes the bar, and the release of Ctrl+C (copying a match) does not resume.
+    void findOpened();
+    // The find bar closed: the pause it made ends, the caret goes to the end and the view shows what came
+    // meanwhile. A pause the operator made before the bar opened goes on.
+    void findClosed();
+    bool findOpen() const { return findOpen_; }
+
     // The selection captured by the last copy.
     const std::string& SelectedText() const { return selectedText_; }
 
@@ -60,6 +71,8 @@ private:
     const ConnectionState& connection_;
     ViewSurface& surface_;
     bool doubleClicked_ = false;  // a double click happened; the next selection change copies the selection
+    bool findOpen_ = false;
+    bool findPaused_ = false;  // the find bar made the pause
     std::string selectedText_;
 };
 

@@ -294,6 +294,20 @@ OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(par
     keysGrid->setColumnStretch(0, 1);
     keysGrid->setColumnStretch(2, 1);
 
+    // The view's scroll-back, beside the buttons.
+    viewLines_ = new QSpinBox(this);
+    viewLines_->setObjectName(QStringLiteral("ViewLines"));
+    viewLines_->setRange(kMinViewLines, kMaxViewLines);
+    viewLines_->setSingleStep(1000);
+    viewLines_->setToolTip(QStringLiteral("Lines the terminal view keeps; older ones leave the view, not the log"));
+    connect(viewLines_, qOverload<int>(&QSpinBox::valueChanged), this, [this](int v) {
+        if (!syncing_) {
+            logic_.SetViewLines(v);
+        }
+    });
+    auto* viewLinesLabel = new QLabel(QStringLiteral("Sc&roll-back lines"), this);
+    viewLinesLabel->setBuddy(viewLines_);
+
     ok_ = new QPushButton(QStringLiteral("&OK"), this);
     ok_->setObjectName(QStringLiteral("OK"));
     ok_->setDefault(true);
@@ -313,6 +327,8 @@ OptionsDialog::OptionsDialog(OptionsLogic& logic, QWidget* parent) : QDialog(par
     grid->addWidget(misc, 2, 0, 1, 3);
     grid->addWidget(keywords_, 3, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(viewLinesLabel);
+    buttons->addWidget(viewLines_);
     buttons->addStretch(1);
     buttons->addWidget(ok_);
     buttons->addWidget(cancel_);
@@ -391,6 +407,7 @@ void OptionsDialog::sync() {
             b->setFocusPolicy(tab ? Qt::StrongFocus : Qt::FocusPolicy(Qt::StrongFocus & ~Qt::TabFocus));
         }
     }
+    viewLines_->setValue(c.ViewLines);
     syncing_ = false;
 }
 
@@ -427,6 +444,8 @@ void OptionsDialog::accept() {
     }
     logic_.SetApplNames(Bytes(applNames_->text()));
     logic_.SetLogFolder(logFolder_->text().toStdString());
+    viewLines_->interpretText();  // a number typed and not yet taken (OK by Enter)
+    logic_.SetViewLines(viewLines_->value());
     result_ = logic_.Ok();
     QDialog::accept();
 }

@@ -107,6 +107,7 @@ private:
     std::array<CycleBox*, 10> mods_{};
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
+    QSpinBox* viewLines_ = nullptr;
 };
 
 }  // namespace q7400

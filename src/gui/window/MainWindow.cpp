@@ -79,6 +79,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(canvas_);
 
     buildMenu();
+    buildViewMenu();
+    buildDecoderMenu();
     buildToolBar(canvas_);
 
     QFont memFont(QStringLiteral("Serif"));
@@ -137,6 +139,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     term_ = new TermView(canvas_);
     term_->setGeometry(px(layout::kTerm));
+    findBar_ = new FindBar(term_, canvas_);
+    connect(findBar_, &FindBar::shownOrHidden, this, &MainWindow::layoutCanvas);
     alarm_ = new AlarmBar(canvas_);
     connect(alarm_, &AlarmBar::ring, this, &MainWindow::beep);
     connect(alarm_, &AlarmBar::acknowledged, this, [this] {
@@ -185,6 +189,11 @@ void MainWindow::keepMinimumSize() {
         frame_->geometry().bottom() + scale_.toPixels(layout::kStatusBarHeight) + 3 * term_->fontMetrics().height());
 }
 
+MainWindow::~MainWindow() {
+    // The find bar watches the view; the children go in the order they were made, the view first.
+    delete findBar_;
+}
+
 QRect MainWindow::px(const TwipRect& r) const {
     return QRect(scale_.toPixels(r.left), scale_.toPixels(r.top), scale_.toPixels(r.width), scale_.toPixels(r.height));
 }
@@ -229,7 +238,9 @@ void MainWindow::buildMenu() {
     QAction* exit = actionsMenu_->addAction(Q("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
+}
 
+void MainWindow::buildDecoderMenu() {
     // The decoder's settings from the keyboard: each item does what a click on its status panel does (a step
     // to the next value), "Mode &list..." what a right click on MOD does. Its title's access key is none of
     // the memories' (0-9, A-F).
@@ -279,6 +290,27 @@ void MainWindow::buildMenu() {
             }
         });
     }
+}
+
+void MainWindow::buildViewMenu() {
+    // Access keys of menu titles stay clear of 0-9 and A-F, the memory buttons' captions.
+    viewMenu_ = menuBar()->addMenu(Q("&View"));
+    auto add = [this](const char* text, const char* key, Command command, const QKeySequence& shortcut) {
+        QAction* a = viewMenu_->addAction(Q(text));
+        a->setObjectName(QStringLiteral("mnu") + Q(key));
+        a->setShortcut(shortcut);
+        connect(a, &QAction::triggered, this, [this, command] {
+            if (commands_ != nullptr) {
+                commands_->command(command);
+            }
+        });
+    };
+    add("&Find...", "Find", Command::Find, QKeySequence(Qt::CTRL | Qt::Key_F));
+    add("Find &Next", "FindNext", Command::FindNext, QKeySequence(Qt::Key_F3));
+    add("Find &Previous", "FindPrevious", Command::FindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    viewMenu_->addSeparator();
+    add("C&lear View", "ClearView", Command::ClearView, {});
+    add("&Save View As...", "SaveView", Command::SaveView, {});
 }
 
 void MainWindow::buildToolBar(QWidget* canvas) {
@@ -415,8 +447,11 @@ void MainWindow::layoutCanvas() {
                            : alarm_->hasHeightForWidth() ? alarm_->heightForWidth(canvas_->width())
                                                          : alarm_->sizeHint().height();
         alarm_->setGeometry(0, frame_->height(), canvas_->width(), alarmH);
-        const int viewH = std::max(0, scale_.toPixels(place->height) - alarmH);
+        // An open find bar takes the bottom of it.
+        const int findH = findBar_->isHidden() ? 0 : findBar_->sizeHint().height();
+        const int viewH = std::max(0, scale_.toPixels(place->height) - alarmH - findH);
         term_->setGeometry(0, frame_->height() + alarmH, canvas_->width(), viewH);
+        findBar_->setGeometry(0, frame_->height() + alarmH + viewH, canvas_->width(), findH);
     }
 }
 
@@ -711,7 +746,7 @@ std::optional<std::string> MainWindow::chooseFile(const FileChooserRequest& requ
     }
     QFileDialog dialog(this, latin1(request.title), QString::fromLocal8Bit(request.initialDir.c_str()),
                        QtFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setDefaultSuffix(latin1(request.defaultExtension));
@@ -752,6 +787,15 @@ void MainWindow::forwardClipboard() {
     if (commands_ != nullptr) {
         commands_->forwardClipboard();
     }
+}
+
+void MainWindow::closeFind() {
+    findBar_->close();
+}
+
+void MainWindow::clearView() {
+    term_->clear();
+    term_->flush();
 }
 
 TwipRect MainWindow::windowRectTwips() const {

@@ -25,6 +25,7 @@
 #include "core/window/Geometry.h"
 #include "core/window/ViewInteractions.h"
 #include "gui/window/AlarmBar.h"
+#include "gui/window/FindBar.h"
 #include "gui/window/PanelBar.h"
 #include "gui/window/TermView.h"
 
@@ -43,6 +44,11 @@ enum class Command {
     AcknowledgeAlarm,  // the alarm bar's "Acknowledge"
     Connect,           // "Co&nnect" / "Disco&nnect" (Ctrl+K): what a click on the LED does
     Keywords,          // "&Keyword highlighting" (Ctrl+Shift+K): what a click on "Keywords (enabled)" does
+    Find,              // "&Find..." (Ctrl+F): the find bar
+    FindNext,          // "Find &Next" (F3)
+    FindPrevious,      // "Find &Previous" (Shift+F3)
+    ClearView,         // "C&lear View"
+    SaveView,          // "&Save View As..."
 };
 
 // The user's commands, as the window reports them.
@@ -89,9 +95,13 @@ class MainWindow : public QMainWindow,
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void setCommands(WindowCommands* commands) { commands_ = commands; }
-    void setInteractions(ViewInteractions* interactions) { term_->setInteractions(interactions); }
+    void setInteractions(ViewInteractions* interactions) {
+        term_->setInteractions(interactions);
+        findBar_->setInteractions(interactions);
+    }
 
     // StatusPanels
     void setText(Bar bar, std::string_view key, std::string_view text) override;
@@ -132,6 +142,10 @@ public:
     std::string clipboardText() const override;
     void setClipboardText(const std::string& text) override;
     void forwardClipboard() override;
+    void closeFind() override;
+
+    // Empties the view now, paused or not; what waits for the end of a pause is shown when it ends.
+    void clearView();
 
     // Window geometry in twips.
     const TwipScale& scale() const { return scale_; }
@@ -154,7 +168,8 @@ public:
     static constexpr qsizetype kPlainToolTipChars = 100;
     void setMemoryToolTip(int n, const std::string& text);
 
-    // Replace the modal boxes and the file dialog (tests, and a log named on the command line).
+    // Replace the modal boxes and the file dialog (tests, and a log named on the command line; the file dialog of
+    // "Save View As..." too).
     using MessageHook =
         std::function<MsgResult(const std::string& text, const std::string& title, MsgIcon, MsgButtons)>;
     void setMessageHook(MessageHook hook) { messageHook_ = std::move(hook); }
@@ -169,6 +184,7 @@ public:
     // Controls, for the composition root and the tests.
     TermView* term() const { return term_; }
     AlarmBar* alarmBar() const { return alarm_; }
+    FindBar* findBar() const { return findBar_; }
     PanelBar* bar(Bar which) const;
     QComboBox* modeList() const { return modSel_; }
     QPushButton* memoryButton(int n) const { return mem_.at(static_cast<std::size_t>(n)); }
@@ -188,6 +204,8 @@ protected:
 
 private:
     void buildMenu();
+    void buildViewMenu();
+    void buildDecoderMenu();
     void buildToolBar(QWidget* canvas);
     void buildDeviceBars(QWidget* canvas);
     void layoutCanvas();
@@ -202,6 +220,7 @@ private:
     QWidget* canvas_ = nullptr;
     TermView* term_ = nullptr;
     AlarmBar* alarm_ = nullptr;
+    FindBar* findBar_ = nullptr;
     QFrame* frame_ = nullptr;
     PanelBar* bar0_ = nullptr;
     PanelBar* bar1_ = nullptr;
@@ -224,6 +243,7 @@ private:
     QAction* connect_ = nullptr;   // its text follows the LED
     QAction* print_ = nullptr;     // enabled while the Print panel is shown
     QAction* keywords_ = nullptr;  // checked while keywords are highlighted
+    QMenu* viewMenu_ = nullptr;
     int beeps_ = 0;
     bool busy_ = false;
     MessageHook messageHook_;

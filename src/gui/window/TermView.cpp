@@ -7,6 +7,7 @@
 #include <QStyleOptionSlider>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 #include "gui/window/PanelBar.h"
 
@@ -14,8 +15,23 @@ namespace q7400 {
 
 namespace {
 // Text received is written at most this long after it arrived: ten updates a second read as live text and
-// keep the drawing cost small at line rate; text emptied away meanwhile is never laid out.
+// keep the drawing cost small at line rate; text emptied or trimmed away meanwhile is never laid out.
 constexpr int kFlushMs = 100;
+
+// A timed write takes at most so much of what waits. Text arriving faster than kFloodBytes a write (160 KB/s, more
+// than ten times the fastest serial line) is a flood, a replay or a pseudo-terminal: each write then takes a slice
+// as large as the view's writes ever took before it kept a scroll-back, so that the reading of the port is not held
+// up; the view lags behind and catches up once the flood eases, kCatchUpBytes a write. Nothing is dropped but what
+// the view's limit would let go anyway.
+constexpr std::size_t kFloodBytes = 16 * 1024;
+constexpr std::size_t kFloodSliceBytes = 32 * 1024;
+constexpr std::size_t kCatchUpBytes = 512 * 1024;
+
+// The goal of a trim below a limit: a twentieth of it, so that lines go in blocks once in a while rather than
+// one at every line that arrives.
+constexpr std::size_t TrimGoal(std::size_t limit) {
+    return limit - limit / 20;
+}
 
 }  // namespace
 
@@ -143,7 +159,7 @@ TermView::TermView(QWidget* parent) : QPlainTextEdit(parent) {
     lastKey_ = keyOf(kYellow, false);
     flushTimer_.setSingleShot(true);
     flushTimer_.setInterval(kFlushMs);
-    connect(&flushTimer_, &QTimer::timeout, this, &TermView::flush);
+    connect(&flushTimer_, &QTimer::timeout, this, &TermView::timedWrite);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TermView::onSelectionChanged);
 }
 
@@ -151,13 +167,8 @@ void TermView::queue(std::string_view text, quint32 key) {
     if (text.empty()) {
         return;
     }
-    length_ += text.size();
-    pendingText_.append(text);
-    if (!pending_.isEmpty() && pending_.back().key == key) {
-        pending_.back().end = pendingText_.size();
-    } else {
-        pending_.push_back(Run{key, pendingText_.size()});
-    }
+    arrived_ += text.size();
+    pending_.append(text, key);
     scheduleFlush();
 }
 
@@ -180,21 +191,96 @@ void TermView::appendKeepAttributes(std::string_view text) {
 void TermView::clear() {
     // Whatever waits would be written and removed at once: drop it and empty the document at the flush.
     pending_.clear();
-    pendingText_.clear();
     clearPending_ = true;
-    length_ = 0;
     scheduleFlush();
 }
 
+void TermView::setLineLimit(std::size_t lines) {
+    maxLines_ = std::max<std::size_t>(lines, 1);
+    maxChars_ = maxLines_ * kCharsPerLine;
+    pending_.setKeepLines(maxLines_);
+    scrollBar_->hold();
+    trim();
+    scrollBar_->release();
+}
+
+bool TermView::dropHead() {
+    // After the write the document has its blocks and one more for every line end written; past the limit the
+    // trim keeps the last `goal` of them. When what waits holds `goal` line ends or more, those blocks are all
+    // of its own making: the document's text, and what waits up to the line end that begins them, would be laid
+    // in only to go at once.
+    const std::size_t goal = TrimGoal(maxLines_);
+    const std::size_t blocks = clearPending_ ? 1 : static_cast<std::size_t>(document()->blockCount());
+    if (pending_.lines() < goal || blocks + pending_.lines() <= maxLines_) {
+        return false;
+    }
+    pending_.keepLastLines(goal - 1);
+    return true;
+}
+
+void TermView::trim() {
+    QTextDocument* doc = document();
+    const auto blocks = static_cast<std::size_t>(doc->blockCount());
+    const auto chars = static_cast<std::size_t>(doc->characterCount() - 1);
+    if (blocks <= maxLines_ && chars <= maxChars_) {
+        return;
+    }
+    // Everything before `cut` goes: whole lines, down to both goals, never the last (the line being written).
+    int cut = 0;
+    const std::size_t lineGoal = TrimGoal(maxLines_);
+    if (blocks > lineGoal) {
+        cut = doc->findBlockByNumber(static_cast<int>(blocks - lineGoal)).position();
+    }
+    const std::size_t charGoal = TrimGoal(maxChars_);
+    if (chars > charGoal) {
+        const int from = static_cast<int>(chars - charGoal);  // what follows it is within the goal
+        QTextBlock b = doc->findBlock(from);
+        if (b.position() < from) {
+            b = b.next();
+        }
+        cut = std::max(cut, b.isValid() ? b.position() : doc->lastBlock().position());
+    }
+    cut = std::min(cut, doc->lastBlock().position());
+    if (cut <= 0) {
+        return;
+    }
+    // Paused, the operator reads a place in the text: it keeps its place on the screen while lines above it go.
+    QScrollBar* bar = verticalScrollBar();
+    const int top = bar->value();
+    const int removedLines = doc->findBlock(cut).firstLineNumber();
+    QTextCursor c(doc);
+    c.setPosition(cut, QTextCursor::KeepAnchor);
+    trimming_ = true;
+    c.removeSelectedText();
+    trimming_ = false;
+    if (pause_ != nullptr && pause_->paused()) {
+        bar->setValue(std::max(0, top - removedLines));
+    }
+}
+
 void TermView::flush() {
+    write(pending_.bytes());
+}
+
+void TermView::timedWrite() {
+    const std::size_t budget = arrived_ > kFloodBytes ? kFloodSliceBytes : kCatchUpBytes;
+    write(budget);
+    if (!pending_.empty()) {
+        scheduleFlush();
+    }
+}
+
+void TermView::write(std::size_t budget) {
     flushTimer_.stop();
     flushDue_ = false;
-    if (!clearPending_ && pending_.isEmpty()) {
+    arrived_ = 0;
+    if (!clearPending_ && pending_.empty()) {
         return;
     }
     // The scroll bar settles once the text is in and the view is at its end: drawn then, if it looks different.
     scrollBar_->hold();
-    if (clearPending_) {
+    // What the trim after this write would take away again is never written.
+    if (dropHead() || clearPending_) {
         clearPending_ = false;
         // The selection changes the emptying raises are not the user's: they are not passed on.
         trimming_ = true;
@@ -205,15 +291,11 @@ void TermView::flush() {
     // Moved inside the edit block, the cursor leaves its x place unset: finding it would lay out the last line.
     c.beginEditBlock();
     c.movePosition(QTextCursor::End);
-    std::size_t start = 0;
-    for (const Run& run : pending_) {
-        c.insertText(QString::fromLatin1(pendingText_.data() + start, static_cast<qsizetype>(run.end - start)),
-                     formatOf(run.key));
-        start = run.end;
-    }
+    pending_.take(budget, [&](std::string_view text, std::uint32_t key) {
+        c.insertText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), formatOf(key));
+    });
     c.endEditBlock();
-    pending_.clear();
-    pendingText_.clear();
+    trim();
     if (pause_ == nullptr || !pause_->paused()) {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->maximum());
@@ -226,7 +308,29 @@ QString TermView::plainTextNow() {
     return toPlainText();
 }
 
+std::string TermView::shownText() const {
+    const QString raw = document()->toRawText();
+    std::string out(static_cast<std::size_t>(raw.size()), '\0');
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char16_t u = raw[i].unicode();
+        // Lines are held as paragraph separators; every other character came in as Latin-1.
+        out[static_cast<std::size_t>(i)] = u == QChar::ParagraphSeparator ? '\n' : static_cast<char>(u);
+    }
+    return out;
+}
+
+std::pair<int, int> TermView::visibleRange() const {
+    const QTextBlock first = firstVisibleBlock();
+    const QTextBlock last = cursorForPosition(QPoint(viewport()->width() - 1, viewport()->height() - 1)).block();
+    if (!first.isValid() || !last.isValid()) {
+        return {0, 0};
+    }
+    return {first.position(), last.position() + last.length()};
+}
+
 void TermView::moveCaretToEnd() {
+    // The end is the end of everything the view was given (after a pause, what came meanwhile).
+    flush();
     QTextCursor c = textCursor();
     c.movePosition(QTextCursor::End);
     movingCaret_ = true;

@@ -1,7 +1,9 @@
 // txtTerm: the read-only terminal view (a plain-text editor, which lays out only what is shown). It applies the
 // renderer's appends (text in a colour, bold or not) at the end of its document, merging consecutive appends of one
-// format and writing them on a short timer so that a burst of received text costs one document edit; it reports the
-// user's keys, clicks and selection changes to ViewInteractions.
+// format and writing them on a short timer so that a burst of received text costs one document edit (a flood is
+// written a slice at a time, so that the port is read on); it keeps its newest lines up to its limit (its
+// scroll-back), letting the oldest go in blocks; it reports the user's keys, clicks and selection changes to
+// ViewInteractions.
 #pragma once
 
 #include <QHash>
@@ -9,8 +11,13 @@
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QVector>
+#include <cstddef>
+#include <string>
+#include <utility>
 
+#include "core/model/OptionRecord.h"
 #include "core/ports/View.h"
+#include "core/window/PendingText.h"
 #include "core/window/ViewInteractions.h"
 
 namespace q7400 {
@@ -29,13 +36,23 @@ public:
     // TerminalView
     void append(std::string_view text, Colour colour, bool bold) override;
     void appendKeepAttributes(std::string_view text) override;
-    std::size_t length() const override { return length_; }
     void clear() override;
 
-    // Writes what is waiting into the document now.
+    // The lines the view keeps. Past the limit (or past kCharsPerLine characters a line on average) the oldest
+    // lines go, a twentieth of the limit at once, never the line being written. A lower limit applies at once.
+    static constexpr std::size_t kCharsPerLine = 128;
+    void setLineLimit(std::size_t lines);
+    std::size_t lineLimit() const { return maxLines_; }
+
+    // Writes everything waiting into the document now.
     void flush();
     // The view's text as shown once everything waiting is written (for tests and the clipboard logic).
     QString plainTextNow();
+    // The text as the document holds it, Latin-1 with "\n" between lines, one byte a document position (what
+    // "Save View As..." writes and the find bar searches); what waits to be written is not in it.
+    std::string shownText() const;
+    // The document positions from the start of the first line in sight to the end of the last one.
+    std::pair<int, int> visibleRange() const;
     void moveCaretToEnd();
 
 protected:
@@ -45,33 +62,38 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // A run of one format in pendingText_: from the end of the run before it to `end`.
-    struct Run {
-        quint32 key;  // format key (see formatOf)
-        std::size_t end;
-    };
     void queue(std::string_view text, quint32 key);
+    // The timer's write: all that waits, or during a flood a slice of it, the timer then started again.
+    void timedWrite();
+    // Writes what waits, up to about budget bytes of it, into the document.
+    void write(std::size_t budget);
     // Starts the flush timer unless a flush is already due. Asked at every piece of text: the flag answers
     // without a call into the timer.
     void scheduleFlush();
     static quint32 keyOf(Colour colour, bool bold);
     const QTextCharFormat& formatOf(quint32 key);
     void onSelectionChanged();
+    // Leaves out of what waits what the trim after the write would take away again at once (whole lines, the
+    // document's text with them); true when the document is to be emptied for it.
+    bool dropHead();
+    // Lets the oldest lines go when the document is past its limits, down to a twentieth below them.
+    void trim();
 
     ViewInteractions* interactions_ = nullptr;
     const DisplayPause* pause_ = nullptr;
-    std::string pendingText_;  // what waits to be written, Latin-1, in one buffer
-    QVector<Run> pending_;
+    PendingText pending_{kDefaultViewLines};  // what waits to be written, Latin-1
     bool clearPending_ = false;
     quint32 lastKey_ = 0;
     // The few formats the renderer uses, built once (colour as 0xRRGGBB, bold in bit 24).
     QHash<quint32, QTextCharFormat> formats_;
-    std::size_t length_ = 0;
+    std::size_t maxLines_ = kDefaultViewLines;
+    std::size_t maxChars_ = kDefaultViewLines * kCharsPerLine;
     QTimer flushTimer_;
-    bool flushDue_ = false;               // flushTimer_ runs: set when it starts, cleared by flush()
+    bool flushDue_ = false;               // flushTimer_ runs: set when it starts, cleared by a write
+    std::size_t arrived_ = 0;             // bytes given since the last write
     TermScrollBar* scrollBar_ = nullptr;  // owned by the view
     bool movingCaret_ = false;            // inside moveCaretToEnd
-    bool trimming_ = false;               // the view is being emptied (past its limit)
+    bool trimming_ = false;               // the view is being emptied or trimmed
 };
 
 // Key code and shift state of a Qt key event in the terms of ViewInteractions: letters as their upper-case

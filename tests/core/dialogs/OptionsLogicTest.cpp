@@ -248,9 +248,11 @@ TEST_F(OptionsLogicTest, OkGivesTheControlsAsTheRecordWithTheCompactedKeywords) 
     logic->ClickTriState(OptionsLogic::TriState::Mods, 2);
     logic->ClickTriState(OptionsLogic::TriState::Mods, 2);
     logic->ClickKeywordsFrame();
+    logic->SetViewLines(5000);
     const OptionRecord edited = logic->Ok();
 
     OptionRecord expected = options;
+    expected.ViewLines = 5000;
     expected.TimeStamp = {true, false};
     expected.AutoLogst = true;
     expected.AutoCwLin = true;
@@ -267,6 +269,11 @@ TEST_F(OptionsLogicTest, OkGivesTheControlsAsTheRecordWithTheCompactedKeywords) 
     load();
     logic->ChooseWaitEntry(6);
     EXPECT_EQ(logic->Ok().WaitTime, 45);
+    // The view's lines are held to their range.
+    for (const auto& [typed, taken] : {std::pair{0, kMinViewLines}, std::pair{1000000, kMaxViewLines}}) {
+        logic->SetViewLines(typed);
+        EXPECT_EQ(logic->Ok().ViewLines, taken) << typed;
+    }
 }
 
 TEST_F(OptionsLogicTest, OkThroughTheSettingsStoreAndTheNextOpening) {

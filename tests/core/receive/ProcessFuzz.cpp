@@ -45,9 +45,7 @@ public:
         add(t);
     }
     void appendKeepAttributes(std::string_view t) override { add(t); }
-    std::size_t length() const override { return length_; }
     void clear() override {
-        length_ = 0;
         styled += '\x1c';
         written_.clear();
     }
@@ -56,7 +54,6 @@ public:
 
 private:
     void add(std::string_view t) {
-        length_ += t.size();
         lower += lowerCount(t);
         if (!t.empty() && look_ != written_) {
             styled += look_;
@@ -64,7 +61,6 @@ private:
         }
         styled.append(t);
     }
-    std::size_t length_ = 0;
     std::string look_ = "\x1b";
     std::string written_;
 };
@@ -214,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string logText = r.closeLog();
     const std::size_t logLower = lowerCount(logText);
     const RecordingView& view = r.view;
-    // What the view was given and emptied away during a pause never reaches it: it may show less, never more.
+    // What waited during a pause past the held text's bound is left out of the view: it may show less, never more.
     const bool viewWhole = neverPaused ? view.lower == logLower : view.lower <= logLower;
     if (r.p.q.link.frames == 0) {
         if (logLower != expectedLower || !viewWhole) {

@@ -3,6 +3,7 @@
 // text received without it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,19 +82,36 @@ TEST(Pause, TheViewEmptiedDuringAPauseIsEmptiedOnResumeAndShowsWhatCameAfter) {
         r->feed("FIRST\r\n");
     }
     paused.held.pause();
-    // Past the view's limit its text is emptied at a line start; paused, what the operator reads stays.
-    for (int i = 0; i < 500; ++i) {
-        for (Rig* r : {&paused, &running}) {
-            r->feed(line);
-        }
+    // Emptied while paused (a fresh start of the window), the view keeps what the operator reads until the
+    // pause ends; what was given before the emptying is dropped, what came after it waits.
+    for (Rig* r : {&paused, &running}) {
+        r->feed(line);
+        r->held.clear();
+        r->feed("AFTER\r\n" + line);
     }
-    ASSERT_GT(running.view.clears, 0);
     EXPECT_EQ(paused.view.clears, 0);
     EXPECT_EQ(paused.view.text, "\nFIRST");
-    EXPECT_LE(paused.held.heldChars(), Renderer::kMaxViewLength + line.size() + 1);
     paused.held.resume();
+    EXPECT_EQ(paused.view.clears, 1);
     EXPECT_EQ(paused.view.text, running.view.text);
     EXPECT_EQ(paused.logText(), running.logText());
+}
+
+TEST(Pause, WhatWaitsFollowsTheViewsLineLimit) {
+    test::FakeView view;
+    HeldView held(view);
+    held.setMaxLines(100);
+    held.pause();
+    for (int i = 1; i <= 1000; ++i) {
+        held.append("L" + std::to_string(i) + "\n", kYellow, false);
+    }
+    held.resume();
+    // The newest lines of the pause, no more than the view keeps, after the line that says how much was left out
+    // (two line ends of its own).
+    const std::size_t lines = static_cast<std::size_t>(std::count(view.text.begin(), view.text.end(), '\n'));
+    EXPECT_LE(lines, 100U + 2U);
+    EXPECT_EQ(view.text.rfind("L1000\n"), view.text.size() - 6);
+    EXPECT_NE(view.text.find("left out of the view"), std::string::npos);
 }
 
 TEST(Pause, WhatWaitsIsBoundedAndTheViewSaysHowMuchWasLeftOut) {

@@ -1,5 +1,5 @@
 // The text renderer and the marker and keyword scan: line assembly, time stamps, separators, colours, the
-// message count, the view's trimming, and what each match mode writes.
+// message count, the view handed every line, and what each match mode writes.
 #include <gtest/gtest.h>
 
 #include "core/receive/Rig.h"
@@ -59,15 +59,21 @@ TEST(Render, ConvertEolChangesTheLogOnlyAndNeverHighlightedText) {
     EXPECT_EQ(rig.logText(), "\r\nA=B X;Y");
 }
 
-TEST(Render, ViewIsEmptiedAtTheNextLineOncePastItsLimitAndTheLogKeepsAll) {
+TEST(Render, TheRendererNeverEmptiesTheViewWhateverItHolds) {
+    // The view keeps its own newest lines; the renderer hands it every line, past any length, and the log the same.
     Rig rig;
-    const std::string line(Renderer::kMaxViewLength, 'W');
-    rig.feed(line);  // "\n" + 32767 characters: 32768 in the view
-    EXPECT_EQ(rig.view.length(), Renderer::kMaxViewLength + 1);
-    rig.feed("\r\nNEXT");
-    EXPECT_EQ(rig.view.clears, 1);
-    EXPECT_EQ(rig.view.text, "\nNEXT");
-    EXPECT_EQ(rig.logText(), "\r\n" + line + "\r\nNEXT");
+    const std::string line(1000, 'W');
+    std::string view;
+    std::string log;
+    for (int i = 0; i < 100; ++i) {
+        rig.feed(line + "\r\n");
+        view += "\n" + line;
+        log += "\r\n" + line;
+    }
+    rig.feed("NEXT");
+    EXPECT_EQ(rig.view.clears, 0);
+    EXPECT_EQ(rig.view.text, view + "\nNEXT");
+    EXPECT_EQ(rig.logText(), log + "\r\nNEXT");
 }
 
 TEST(Render, SeparatorsFollowMesgBlocsAndTheCountAlwaysRises) {

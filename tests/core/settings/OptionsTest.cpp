@@ -48,6 +48,11 @@ TEST_F(StoreTest, StoredValuesLoadIntoTheRecord) {
         {"BellBeeps", 2, [](R r) { return r.BellBeeps; }, true},
         {"PrinterId", 2, [](R r) { return r.PrinterId; }, 2},
         {"PromVers", 1, [](R r) { return r.PromVers; }, 1},
+        {"ViewLines", 5000, [](R r) { return r.ViewLines; }, 5000},
+        {"ViewLines", 10, [](R r) { return r.ViewLines; }, kMinViewLines},  // held to the range
+        {"ViewLines", 0, [](R r) { return r.ViewLines; }, kMinViewLines},
+        {"ViewLines", -1, [](R r) { return r.ViewLines; }, kMinViewLines},
+        {"ViewLines", 1 << 30, [](R r) { return r.ViewLines; }, kMaxViewLines},
     };
     for (const StoredOption& c : table) {
         SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.stored));
@@ -96,6 +101,7 @@ TEST_F(StoreTest, SaveOptionsStoresWhatOkGaveInItsOrderAndLoadsBack) {
     r.AutoCwLin = true;
     r.PrinterId = 2;
     r.PromVers = 1;
+    r.ViewLines = 50000;
     r.Keywords[0] = {"WIND", 1};
     r.Keywords[1] = {"GALE", 2};
     // Keywords stored before by an earlier OK are replaced.
@@ -121,6 +127,7 @@ TEST_F(StoreTest, SaveOptionsStoresWhatOkGaveInItsOrderAndLoadsBack) {
                                       "\"AutoCwLin\"=dword:00000001",
                                       "\"PrinterId\"=dword:00000002",
                                       "\"PromVers\"=dword:00000001",
+                                      "\"ViewLines\"=dword:0000c350",
                                       "\"Keyword0\"=\"WIND\"",
                                       "\"Keymode0\"=dword:00000001",
                                       "\"Keyword1\"=\"GALE\"",

@@ -196,7 +196,16 @@ public:
         ++clipboardWrites;
     }
     void forwardClipboard() override { ++forwards; }
+    // As the window does: the bar closes and says so.
+    void closeFind() override {
+        ++findCloses;
+        if (interactions != nullptr) {
+            interactions->findClosed();
+        }
+    }
 
+    ViewInteractions* interactions = nullptr;
+    int findCloses = 0;
     int caretMoves = 0;
     std::string selection;
     std::string status = "(untouched)";
@@ -229,6 +238,7 @@ protected:
     FakePause pause;
     FakeSurface surface;
     ViewInteractions view{pause, connection, surface};
+    void SetUp() override { surface.interactions = &view; }
 };
 
 TEST_F(ViewInteractionsTest, PauseAndResumeByKeys) {
@@ -309,6 +319,40 @@ TEST_F(ViewInteractionsTest, SelectionKeepsTheCaretWhilePaused) {
     pause.on = false;
     view.selectionChanged();
     EXPECT_EQ(surface.caretMoves, 1);
+}
+
+TEST_F(ViewInteractionsTest, TheFindBarHoldsThePauseWhileOpenAndEndsOnlyItsOwn) {
+    // Opened while the text runs: the bar's pause, which the copy key and the pause keys leave alone and which
+    // Escape in the view ends by closing the bar.
+    view.findOpened();
+    EXPECT_TRUE(pause.on);
+    EXPECT_EQ(surface.status, "PAUSE");
+    EXPECT_TRUE(view.keyUp(keys::kC, keys::kCtrlMask));  // copying a match
+    view.keyDown(keys::kPause, 0);
+    view.keyDown(keys::kA, keys::kCtrlMask);
+    EXPECT_TRUE(pause.on);
+    EXPECT_EQ(pause.resumes, 0);
+    EXPECT_EQ(surface.caretMoves, 0);
+    view.keyDown(keys::kEscape, 0);
+    EXPECT_EQ(surface.findCloses, 1);
+    EXPECT_FALSE(view.findOpen());
+    EXPECT_FALSE(pause.on);
+    EXPECT_EQ(pause.resumes, 1);
+    EXPECT_EQ(surface.status, "CONNECTED");
+    EXPECT_GE(surface.caretMoves, 1);
+    view.findClosed();  // closed once only
+    EXPECT_EQ(pause.resumes, 1);
+
+    // Opened during the operator's own pause: closing the bar leaves that pause on, and Escape then ends it.
+    view.keyDown(keys::kPause, 0);
+    view.findOpened();
+    view.keyDown(keys::kEscape, 0);
+    EXPECT_EQ(surface.findCloses, 2);
+    EXPECT_TRUE(pause.on);
+    EXPECT_EQ(surface.status, "PAUSE");
+    view.keyDown(keys::kEscape, 0);
+    EXPECT_FALSE(pause.on);
+    EXPECT_EQ(pause.resumes, 2);
 }
 
 TEST_F(ViewInteractionsTest, RightButtonForwardsOnlyAClipboardWithText) {

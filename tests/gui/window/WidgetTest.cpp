@@ -566,7 +566,6 @@ TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
     v->append("CD", kRed, false);
     v->append("EF", kCyan, true);
     v->appendKeepAttributes("GH");
-    EXPECT_EQ(v->length(), 8u);
     v->flush();
     const QTextBlock block = v->document()->firstBlock();
     int fragments = 0;
@@ -587,7 +586,6 @@ TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
     v->append("lost", kYellow, false);
     v->clear();
     v->append("\nkept", kYellow, false);
-    EXPECT_EQ(v->length(), 5u);
     EXPECT_EQ(v->plainTextNow(), "\nkept");
 }
 
