@@ -131,13 +131,35 @@ double pressureOf(int v) {
     return v < 1000 ? 1000.0 + v / 10.0 : v / 10.0;
 }
 
+// A decoded field: its value, or none where the group had slashes (the readers give -1 for those).
+std::optional<int> known(int v) {
+    return v >= 0 ? std::optional<int>(v) : std::nullopt;
+}
+
 constexpr int kTrHours[10] = {0, 6, 12, 18, 24, 1, 2, 3, 9, 15};
 
-// A precipitation group's RRR (code table 3590) and tR in words: "3.0 mm in 1 h", "trace in 6 h".
+// RRR (code table 3590) in mm, for a value other than 990 (a trace): 991-999 are tenths.
+double precipitationMm(int rrr) {
+    return rrr > 990 ? (rrr - 990) / 10.0 : rrr;
+}
+
+// A precipitation group's RRR and tR into a report's fields (sections 1 and 3 have their own).
+void setPrecipitation(int rrr, int tr, std::optional<double>& amount, bool& trace, std::optional<int>& hours) {
+    if (rrr == 990) {
+        trace = true;
+    } else if (rrr >= 0) {
+        amount = precipitationMm(rrr);
+    }
+    if (tr > 0) {
+        hours = kTrHours[tr];
+    }
+}
+
+// A precipitation group's RRR and tR in words: "3.0 mm in 1 h", "trace in 6 h".
 std::string precipitationWords(int rrr, int tr) {
     std::string m = "precipitation " + (rrr < 0      ? std::string("missing")
                                         : rrr == 990 ? std::string("trace")
-                                                     : fmt1(rrr > 990 ? (rrr - 990) / 10.0 : rrr) + " mm");
+                                                     : fmt1(precipitationMm(rrr)) + " mm");
     if (tr > 0) {
         m += " in " + std::to_string(kTrHours[tr]) + " h";
     }
@@ -841,16 +863,7 @@ int scoreSection1(const std::string& g, bool asIs, int last, Fields& cur, Fields
                 return -1;
             }
             if (f) {
-                if (rrr == 990) {
-                    f->rrrTrace = true;
-                } else if (rrr > 990) {
-                    f->rrr = (rrr - 990) / 10.0;
-                } else if (rrr >= 0) {
-                    f->rrr = rrr;
-                }
-                if (tr > 0) {
-                    f->tR = kTrHours[tr];
-                }
+                setPrecipitation(rrr, tr, f->rrr, f->rrrTrace, f->tR);
             }
             if (meaning) {
                 m = precipitationWords(rrr, tr);
@@ -1773,16 +1786,7 @@ int scoreSection3(const std::string& g, bool asIs, Section3State& st, const Fiel
                 return -1;
             }
             if (f) {
-                if (rrr == 990) {
-                    f->rrr3Trace = true;
-                } else if (rrr > 990) {
-                    f->rrr3 = (rrr - 990) / 10.0;
-                } else if (rrr >= 0) {
-                    f->rrr3 = rrr;
-                }
-                if (tr > 0) {
-                    f->tR3 = kTrHours[tr];
-                }
+                setPrecipitation(rrr, tr, f->rrr3, f->rrr3Trace, f->tR3);
             }
             if (meaning) {
                 m = precipitationWords(rrr, tr);
@@ -1824,15 +1828,9 @@ int scoreSection3(const std::string& g, bool asIs, Section3State& st, const Fiel
             }
             if (f && (ns >= 0 || c >= 0 || hshs >= 0)) {
                 CloudLayer layer;
-                if (ns >= 0) {
-                    layer.ns = ns;
-                }
-                if (c >= 0) {
-                    layer.c = c;
-                }
-                if (hshs >= 0) {
-                    layer.hshs = hshs;
-                }
+                layer.ns = known(ns);
+                layer.c = known(c);
+                layer.hshs = known(hshs);
                 f->clouds3.push_back(layer);
             }
             if (meaning) {
@@ -1869,18 +1867,10 @@ int scoreSection4(const std::string& g, Fields* f, std::string* meaning) {
     const int ct = digitAt(g, 4);
     if (f && (n >= 0 || c >= 0 || hh >= 0 || ct >= 0)) {
         CloudBelow layer;
-        if (n >= 0) {
-            layer.n = n;
-        }
-        if (c >= 0) {
-            layer.c = c;
-        }
-        if (hh >= 0) {
-            layer.hh = hh;
-        }
-        if (ct >= 0) {
-            layer.ct = ct;
-        }
+        layer.n = known(n);
+        layer.c = known(c);
+        layer.hh = known(hh);
+        layer.ct = known(ct);
         f->clouds4.push_back(layer);
     }
     if (meaning) {
