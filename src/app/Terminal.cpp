@@ -272,6 +272,7 @@ void Terminal::command(Command command) {
             break;
         case Command::Keywords:
             lookWordsChanged(!options_.LookWords);
+            break;
         case Command::Find:
             window_->findBar()->open();
             break;

@@ -310,6 +310,7 @@ TEST_F(WindowTest, ConnectPrintAndKeywordsFromTheMenu) {
     keywords->trigger();
     EXPECT_EQ(term->options().LookWords, !on);
     EXPECT_EQ(keywords->isChecked(), !on);
+    EXPECT_FALSE(w().findBar()->isOpen()) << "the toggle does only what it says";
     keywords->trigger();
     EXPECT_EQ(term->options().LookWords, on);
 }
