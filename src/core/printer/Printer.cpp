@@ -92,13 +92,14 @@ bool Printer::printText(int port, std::string_view text) {
 void Printer::printReceived(std::string_view display) {
     line_.append(display);
     // Every complete line is printed now; a run of kLineLength or more without a line end goes out with a CR.
-    std::size_t cr;
-    while ((cr = line_.find('\r')) != std::string::npos) {
+    // The printed lines leave the buffer in one piece at the end, not one by one.
+    std::size_t done = 0;
+    for (std::size_t cr; (cr = line_.find('\r', done)) != std::string::npos; done = cr + 1) {
         if (printing_) {
-            printText(printerId_, std::string_view(line_).substr(0, cr + 1));
+            printText(printerId_, std::string_view(line_).substr(done, cr + 1 - done));
         }
-        line_.erase(0, cr + 1);
     }
+    line_.erase(0, done);
     if (line_.size() >= kLineLength) {
         line_.push_back('\r');
         if (printing_) {

@@ -42,7 +42,10 @@ void Renderer::Render(std::string& buffer) {
     refreshScanMasks();
     // Every character goes through the renderer in this call: a character held back by the scan or one that
     // completes a match does not hold up the ones behind it.
+    // The buffer's storage is taken and the storage of the chunk before given back in its place, so that text
+    // arriving chunk after chunk reuses two buffers instead of allocating one each time.
     std::string chunk = std::move(buffer);
+    buffer = std::move(spareChunk_);
     buffer.clear();
     std::string_view rest(chunk);
     while (!rest.empty()) {
@@ -58,6 +61,7 @@ void Renderer::Render(std::string& buffer) {
         }
     }
     flushPlain();
+    spareChunk_ = std::move(chunk);
 }
 
 // The length of the plain text at the front of text: the characters that the full step (renderChar) would

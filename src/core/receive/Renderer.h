@@ -142,6 +142,7 @@ private:
     };
     RunEndTables runEnds_;
     std::string plainRun_;
+    std::string spareChunk_;  // storage for the next Render's buffer
     std::string separator_;
     std::string stamp_;
 };

@@ -19,7 +19,7 @@ PendingText::Block& PendingText::freshBlock(std::size_t capacity) {
     } else {
         blocks_.emplace_back();
         blocks_.back().text.reserve(std::max(capacity, kBlockBytes));
-        blocks_.back().runs.reserve(1024);
+        blocks_.back().runs.reserve(kBlockBytes / 16);  // a run every 16 characters: stamps, keywords, colours
     }
     return blocks_.back();
 }

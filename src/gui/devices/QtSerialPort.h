@@ -84,7 +84,7 @@ public:
 
     // At 4800 baud about 19 characters arrive in this time; a typed key's echo still shows well within a tenth of
     // a second.
-    static constexpr int kDefaultReadPauseMs = 40;
+    static constexpr int kDefaultReadPauseMs = 95;
     // Reading rests only while input comes slower than this many bytes a rest.
     static constexpr qint64 kRestBelowBytes = 1024;
 

@@ -169,10 +169,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         }
     });
 
-    textPanelTimer_.setSingleShot(true);
-    textPanelTimer_.setInterval(100);
-    connect(&textPanelTimer_, &QTimer::timeout, this, [this] { textPanel_->setText(shownPanelText(textPanelText_)); });
-
     modSel_->raise();
     keepMinimumSize();
     canvas_->resize(scale_.toPixels(layout::kWindowWidth - 15), scale_.toPixels(layout::kWindowHeight));
@@ -501,9 +497,7 @@ void MainWindow::setText(Bar which, std::string_view key, std::string_view text)
     if (which == Bar::Main && key == "Text") {
         // Every received chunk: the text is kept in place (no map entry built) and drawn by the timer.
         textPanelText_.assign(text);
-        if (!textPanelTimer_.isActive()) {
-            textPanelTimer_.start();
-        }
+        textPanelUpdate_.request();
         return;
     }
     const QString shown = shownPanelText(text);

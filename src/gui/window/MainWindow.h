@@ -235,7 +235,7 @@ private:
     bool greenInFront_ = false;
     int statusWidth_ = 0;  // the Status panel's designed width, its least
     // The "Text" panel changes with every received chunk; it is redrawn at most ten times a second.
-    QTimer textPanelTimer_;
+    SpacedUpdate textPanelUpdate_{TermView::kFlushMs, [this] { textPanel_->setText(shownPanelText(textPanelText_)); }};
     std::string textPanelText_;
     QLabel* textPanel_ = nullptr;
     QMenu* actionsMenu_ = nullptr;

@@ -14,17 +14,13 @@
 namespace q7400 {
 
 namespace {
-// Text received is written at most this long after it arrived: ten updates a second read as live text and
-// keep the drawing cost small at line rate; text emptied or trimmed away meanwhile is never laid out.
-constexpr int kFlushMs = 100;
-
-// A timed write takes at most so much of what waits. Text arriving faster than kFloodBytes a write (160 KB/s, more
-// than ten times the fastest serial line) is a flood, a replay or a pseudo-terminal: each write then takes a slice
-// as large as the view's writes ever took before it kept a scroll-back, so that the reading of the port is not held
-// up; the view lags behind and catches up once the flood eases, kCatchUpBytes a write. Nothing is dropped but what
-// the view's limit would let go anyway.
+// A timed write takes at most so much of what waits. Text arriving faster than kFloodBytes a write (about 180 KB/s,
+// more than ten times the fastest serial line) is a flood, a replay or a pseudo-terminal: each write then takes a
+// small slice (a few milliseconds of layout and drawing), so that the reading of the port, on the same thread, is
+// held up only briefly; the view lags behind and catches up once the flood eases, kCatchUpBytes a write. Nothing is
+// dropped but what the view's limit would let go anyway.
 constexpr std::size_t kFloodBytes = 16 * 1024;
-constexpr std::size_t kFloodSliceBytes = 32 * 1024;
+constexpr std::size_t kFloodSliceBytes = 8 * 1024;
 constexpr std::size_t kCatchUpBytes = 512 * 1024;
 
 // The goal of a trim below a limit: a twentieth of it, so that lines go in blocks once in a while rather than
@@ -157,9 +153,6 @@ TermView::TermView(QWidget* parent) : QPlainTextEdit(parent) {
     scrollBar_ = new TermScrollBar(Qt::Vertical, this);
     setVerticalScrollBar(scrollBar_);
     lastKey_ = keyOf(kYellow, false);
-    flushTimer_.setSingleShot(true);
-    flushTimer_.setInterval(kFlushMs);
-    connect(&flushTimer_, &QTimer::timeout, this, &TermView::timedWrite);
     connect(this, &QPlainTextEdit::selectionChanged, this, &TermView::onSelectionChanged);
 }
 
@@ -173,10 +166,7 @@ void TermView::queue(std::string_view text, quint32 key) {
 }
 
 void TermView::scheduleFlush() {
-    if (!flushDue_) {
-        flushDue_ = true;
-        flushTimer_.start();
-    }
+    flush_.request();
 }
 
 void TermView::append(std::string_view text, Colour colour, bool bold) {
@@ -271,8 +261,7 @@ void TermView::timedWrite() {
 }
 
 void TermView::write(std::size_t budget) {
-    flushTimer_.stop();
-    flushDue_ = false;
+    flush_.done();
     arrived_ = 0;
     if (!clearPending_ && pending_.empty()) {
         return;

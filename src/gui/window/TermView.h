@@ -19,6 +19,7 @@
 #include "core/ports/View.h"
 #include "core/window/PendingText.h"
 #include "core/window/ViewInteractions.h"
+#include "gui/window/SpacedUpdate.h"
 
 namespace q7400 {
 
@@ -27,6 +28,10 @@ class TermScrollBar;
 class TermView : public QPlainTextEdit, public TerminalView {
     Q_OBJECT
 public:
+    // Writes of received text are at least this far apart: about ten a second read as live text and keep the
+    // drawing cost small at line rate; text emptied or trimmed away meanwhile is never laid out. The
+    // "Text" panel follows the same pace.
+    static constexpr int kFlushMs = 90;
     explicit TermView(QWidget* parent = nullptr);
 
     void setInteractions(ViewInteractions* interactions) { interactions_ = interactions; }
@@ -88,8 +93,7 @@ private:
     QHash<quint32, QTextCharFormat> formats_;
     std::size_t maxLines_ = kDefaultViewLines;
     std::size_t maxChars_ = kDefaultViewLines * kCharsPerLine;
-    QTimer flushTimer_;
-    bool flushDue_ = false;               // flushTimer_ runs: set when it starts, cleared by a write
+    SpacedUpdate flush_{kFlushMs, [this] { timedWrite(); }};
     std::size_t arrived_ = 0;             // bytes given since the last write
     TermScrollBar* scrollBar_ = nullptr;  // owned by the view
     bool movingCaret_ = false;            // inside moveCaretToEnd

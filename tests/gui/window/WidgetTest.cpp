@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -588,6 +589,32 @@ TEST_F(WindowTest, ViewBatchesAppendsAndEmptiesOnClear) {
     v->clear();
     v->append("\nkept", kYellow, false);
     EXPECT_EQ(v->plainTextNow(), "\nkept");
+}
+
+// At line rate each read is followed at once by its writes: text given when the last write is a spacing ago is in
+// the view and the "Text" panel at the end of the same turn of the event loop; text given sooner waits for the rest
+// of the spacing, so that writes stay that far apart.
+TEST_F(WindowTest, TextAfterAQuietSpellIsShownInTheSameTurnAndWritesStaySpacedApart) {
+    start(false);
+    TermView* v = w().term();
+    const auto shown = [&] { return v->document()->toPlainText().toStdString(); };
+    QTest::qWait(TermView::kFlushMs + 20);
+    v->append("ONE", kYellow, false);
+    w().setText(Bar::Main, "Text", "ONE");
+    QElapsedTimer sinceWrite;
+    sinceWrite.start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "ONE");
+    EXPECT_EQ(panel(Bar::Main, "Text"), "ONE");
+
+    v->append(" TWO", kYellow, false);
+    w().setText(Bar::Main, "Text", "ONE TWO");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(), "ONE") << "written again before the spacing was over";
+    EXPECT_EQ(panel(Bar::Main, "Text"), "ONE");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == "ONE TWO"; }, 2000));
+    EXPECT_GE(sinceWrite.elapsed(), TermView::kFlushMs - 2);
+    EXPECT_EQ(panel(Bar::Main, "Text"), "ONE TWO");
 }
 
 // Counts the paint events a widget receives.
