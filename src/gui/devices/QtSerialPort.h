@@ -82,8 +82,8 @@ public:
     };
     static bool ParseSettings(std::string_view text, LineSettings& out, std::string& error);
 
-    // At 4800 baud about 19 characters arrive in this time; a typed key's echo still shows well within a tenth of
-    // a second.
+    // At 4800 baud about 46 characters arrive in this time. It is a little longer than the view's spacing of writes
+    // (TermView::kFlushMs), so that a read at line rate finds the view due and both share one wake-up.
     static constexpr int kDefaultReadPauseMs = 95;
     // Reading rests only while input comes slower than this many bytes a rest.
     static constexpr qint64 kRestBelowBytes = 1024;

@@ -234,7 +234,7 @@ private:
     Led* ledKo_ = nullptr;
     bool greenInFront_ = false;
     int statusWidth_ = 0;  // the Status panel's designed width, its least
-    // The "Text" panel changes with every received chunk; it is redrawn at most ten times a second.
+    // The "Text" panel changes with every received chunk; it is redrawn on the view's pace, about ten times a second.
     SpacedUpdate textPanelUpdate_{TermView::kFlushMs, [this] { textPanel_->setText(shownPanelText(textPanelText_)); }};
     std::string textPanelText_;
     QLabel* textPanel_ = nullptr;

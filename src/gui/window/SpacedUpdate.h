@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace q7400 {
 
@@ -38,7 +39,6 @@ public:
         timer_.stop();
         last_.start();
     }
-    bool due() const { return timer_.isActive(); }
 
 private:
     int spacingMs_;
