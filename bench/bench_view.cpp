@@ -32,22 +32,12 @@
 #include "core/receive/ReceivePipeline.h"
 #include "core/window/ViewFind.h"
 #include "gui/window/TermView.h"
+#include "support/OffscreenApp.h"
 #include "workload/Workload.h"
 
 namespace {
 
 using namespace q7400;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_view";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 // The resident set now, and at its largest so far, in MiB.
 double RssMiB() {
@@ -101,7 +91,7 @@ private:
 };
 
 TermView& ShownView() {
-    App();
+    test::OffscreenApp();
     static TermView* view = [] {
         auto* v = new TermView;
         v->resize(617, 300);
@@ -182,7 +172,7 @@ BENCHMARK(BM_ViewFind)
     ->Unit(benchmark::kMillisecond);
 
 void BM_ViewDay(benchmark::State& state) {
-    App();
+    test::OffscreenApp();
     const std::string workload = bench::GenerateWorkload(bench::kDefaultWorkloadSize, bench::kDefaultWorkloadSeed);
     const std::size_t day = std::size_t{480} * 86400;
     for (auto _ : state) {
