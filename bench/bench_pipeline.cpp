@@ -103,11 +103,10 @@ private:
 // that keeps its text, (when asked) the log written to a file and the message centre recording into a database,
 // with an empty settings store in a fresh directory.
 struct Bench {
-    // recordMessages: 0 none; 1 the centre writing its database; 2 the centre before its database is open, the
-    // finished messages only queued (what recording costs the receive side alone).
-    Bench(bool logToFile, int recordMessages, TerminalView& view)
+    // recordMessages: the centre finding the messages and writing its database.
+    Bench(bool logToFile, bool recordMessages, TerminalView& view)
         : dir(freshDirectory()),
-          centre(recordMessages != 0 ? openCentre(dir, recordMessages == 1) : nullptr),
+          centre(recordMessages ? openCentre(dir) : nullptr),
           p(setup(), view, logToFile ? (dir / "bench.log").string() : std::string(),
             centre ? &centre->feed() : nullptr) {}
     ~Bench() {
@@ -127,12 +126,10 @@ struct Bench {
 
 private:
     // The centre as the terminal runs it: every commit on its way to the disk before the next.
-    static std::unique_ptr<messages::MessageCentre> openCentre(const std::filesystem::path& dir, bool open) {
+    static std::unique_ptr<messages::MessageCentre> openCentre(const std::filesystem::path& dir) {
         auto centre =
             std::make_unique<messages::MessageCentre>(messages::StoreSettings{}, [](const messages::Commit&) {});
-        if (open) {
-            centre->open((dir / "messages.sqlite").string());
-        }
+        centre->open((dir / "messages.sqlite").string());
         return centre;
     }
     static std::filesystem::path freshDirectory() {
@@ -159,7 +156,7 @@ void BM_Process(benchmark::State& state) {
     const auto chunk = static_cast<std::size_t>(state.range(0));
     const bool unanswered = state.range(2) != 0;
     KeepingView view;
-    Bench b(state.range(1) != 0, static_cast<int>(state.range(3)), view);
+    Bench b(state.range(1) != 0, state.range(3) != 0, view);
 
     const long rssBefore = maxRssKb();
     WallRates wall;
@@ -182,14 +179,14 @@ void BM_Process(benchmark::State& state) {
 // Arguments: chunk size; log file (1) or none (0: shows what the pipeline costs without the write per chunk);
 // a status request awaiting its answer when the text starts (1: as on a port where no decoder answers, the
 // text is collected for the answer until the collection's bound and then released); the message centre
-// recording the workload's messages into a database (1), only finding and queueing them (2), or none (0).
+// recording the workload's messages into a database (1: the receive side hands its text over, the store's writer
+// finds and commits the messages on its own thread) or not (0).
 BENCHMARK(BM_Process)
     ->ArgNames({"chunk", "log", "request", "messages"})
     ->Args({1, 1, 0, 0})
     ->Args({64, 1, 0, 0})
     ->Args({4096, 1, 0, 0})
     ->Args({4096, 1, 0, 1})
-    ->Args({4096, 1, 0, 2})
     ->Args({64, 0, 0, 0})
     ->Args({4096, 0, 0, 0})
     ->Args({4096, 1, 1, 0})

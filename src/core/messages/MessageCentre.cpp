@@ -15,10 +15,7 @@ std::string AlarmText(const Commit& commit) {
 
 MessageCentre::MessageCentre(StoreSettings settings, MessageStore::CommitCallback onCommit,
                              MessageStore::NoticeCallback onNotice, MessageStore::Clock now)
-    : settings_(std::move(settings)),
-      store_(settings_, std::move(onCommit), std::move(onNotice), std::move(now)),
-      // The receive side only finds the messages; the store's writer analyses them.
-      recorder_([this](FinishedMessage&& m) { ended_.push_back(std::move(m)); }, settings_.marks, true) {}
+    : settings_(std::move(settings)), store_(settings_, std::move(onCommit), std::move(onNotice), std::move(now)) {}
 
 MessageCentre::~MessageCentre() {
     close(SystemNowMs());
@@ -33,14 +30,12 @@ std::size_t MessageCentre::close(std::int64_t utcMs) {
         return 0;
     }
     closed_ = true;
-    recorder_.flush(utcMs);
-    store_.submit(ended_);
+    store_.connectionClosed(utcMs);  // a message still open ends
     return store_.close();
 }
 
 void MessageCentre::applySettings(const StoreSettings& settings) {
     settings_ = settings;
-    recorder_.setMarks(settings_.marks);
     store_.applySettings(settings_);
 }
 

@@ -1,6 +1,7 @@
-// The message centre as the terminal runs it: the recorder that finds the messages in the received display text
-// and the store that keeps them, behind the receive side's MessageFeed. The store's writer reports each commit
-// and notice on its own thread; the caller hands them on to its own.
+// The message centre as the terminal runs it: the store that finds the messages in the received display text and
+// keeps them, behind the receive side's MessageFeed. The receive side only hands the text over; the store's writer
+// finds, analyses and commits the messages, and reports each commit and notice on its own thread; the caller hands
+// them on to its own.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +19,8 @@
 
 namespace q7400::messages {
 
-// Hands the receive side's text and events to a recorder, and after each the messages that ended to done (all
-// at once); a closed connection ends a message still open.
+// Hands the receive side's text and events to a recorder on the same thread, and after each the messages that
+// ended to done (all at once); a closed connection ends a message still open.
 class RecorderFeed final : public MessageFeed {
 public:
     using Done = std::function<void()>;
@@ -70,7 +71,7 @@ public:
     // could not be written. Later calls do nothing.
     std::size_t close(std::int64_t utcMs);
 
-    MessageFeed& feed() { return feed_; }
+    MessageFeed& feed() { return store_; }
     const MessageStore& store() const { return store_; }
     const StoreSettings& settings() const { return settings_; }
     // New settings: the error marks for the messages that end from now on, the windows for those committed.
@@ -79,9 +80,6 @@ public:
 private:
     StoreSettings settings_;
     MessageStore store_;
-    std::vector<FinishedMessage> ended_;  // by the text or event the recorder is handling now
-    MessageRecorder recorder_;
-    RecorderFeed feed_{recorder_, [this] { store_.submit(ended_); }};
     bool closed_ = false;
 };
 

@@ -36,11 +36,9 @@ void AnalyseMessage(FinishedMessage& m, std::string_view marks) {
     const ErrorCount errors = CountErrors(m.text, marks);
     m.errorMarks = errors.marks;
     m.printable = errors.printable;
-    m.analysed = true;
 }
 
-MessageRecorder::MessageRecorder(Sink sink, std::string marks, bool deferAnalysis)
-    : sink_(std::move(sink)), marks_(std::move(marks)), deferAnalysis_(deferAnalysis) {}
+MessageRecorder::MessageRecorder(Sink sink, std::string marks) : sink_(std::move(sink)), marks_(std::move(marks)) {}
 
 void MessageRecorder::feed(std::string_view text, std::int64_t utcMs) {
     if (text.empty()) {
@@ -194,10 +192,7 @@ void MessageRecorder::finish(bool complete, EndReason reason, std::int64_t utcMs
     m.endedMs = utcMs;
     m.complete = complete;
     m.end = reason;
-    m.analysed = false;
-    if (!deferAnalysis_) {
-        AnalyseMessage(m, marks_);
-    }
+    AnalyseMessage(m, marks_);
     if (sink_) {
         sink_(std::move(m));
     }
@@ -216,6 +211,11 @@ void MessageRecorder::tick(std::int64_t utcMs) {
 
 void MessageRecorder::flush(std::int64_t utcMs) {
     finish(false, EndReason::Shutdown, utcMs);
+}
+
+void MessageRecorder::textLost(std::int64_t utcMs) {
+    finish(false, EndReason::TextLost, utcMs);
+    zczc_ = 0;
 }
 
 }  // namespace q7400::messages

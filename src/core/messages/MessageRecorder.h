@@ -5,8 +5,8 @@
 // with "ZCZC can be anywhere", whatever the separator options say: case-sensitive, anywhere in a line, and an
 // entry that fails on a character goes back to its start without trying that character as a first one
 // ("ZZCZC" holds no ZCZC, "ZCZCZC" completes at its fourth character). A message that never sees NNNN ends,
-// incomplete, at the next ZCZC, after two minutes without text, at a mode change, at shut-down or when it
-// reaches kMaxMessageBytes. NNNN with no message open is ignored.
+// incomplete, at the next ZCZC, after two minutes without text, at a mode change, at shut-down, where text was
+// lost or when it reaches kMaxMessageBytes. NNNN with no message open is ignored.
 //
 // Memory is bounded: one message of at most kMaxMessageBytes and a few counters. Outside a message the text
 // is only searched for 'Z' (memchr); inside one it is copied and searched for 'Z' and 'N'.
@@ -32,11 +32,11 @@ enum class EndReason {
     ModeChange,  // the decoder's mode changed
     TooLong,     // kMaxMessageBytes reached
     Shutdown,    // flush()
+    TextLost,    // text was let go before it reached the recorder
 };
 
 struct FinishedMessage {
     std::string text;             // from "ZCZC" to "NNNN" inclusive (or where it ended), "\n" line ends
-                                  // (CR as received until analysed)
     std::int64_t receivedMs = 0;  // UTC ms of the chunk that brought the first character of "ZCZC"
     std::int64_t endedMs = 0;     // UTC ms of the last text or of the event that ended it
     bool complete = false;        // ended by NNNN
@@ -44,22 +44,18 @@ struct FinishedMessage {
     Identity identity;
     std::size_t errorMarks = 0;
     std::size_t printable = 0;
-    // The line ends, the identity and the counts are filled in.
-    bool analysed = true;
     double ErrorShare() const { return ErrorCount{errorMarks, printable}.Share(); }
 };
 
-// Fills in what the recorder may leave to another thread: CR line ends as "\n", the identity and the error counts.
+// Fills in what the text says: CR line ends as "\n", the identity and the error counts.
 void AnalyseMessage(FinishedMessage& message, std::string_view marks);
 
 class MessageRecorder {
 public:
     using Sink = std::function<void(FinishedMessage&&)>;
 
-    // With analysis deferred, the messages handed to the sink are not analysed (AnalyseMessage): the receive side
-    // only finds them, and the store's writer does the rest.
-    explicit MessageRecorder(Sink sink, std::string marks = std::string(kDefaultErrorMarks),
-                             bool deferAnalysis = false);
+    // The messages handed to the sink are analysed (AnalyseMessage) with the marks.
+    explicit MessageRecorder(Sink sink, std::string marks = std::string(kDefaultErrorMarks));
 
     // Display text received at utcMs.
     void feed(std::string_view text, std::int64_t utcMs);
@@ -69,6 +65,8 @@ public:
     void tick(std::int64_t utcMs);
     // At shut-down: an open message ends incomplete.
     void flush(std::int64_t utcMs);
+    // Text was let go here: an open message ends incomplete, and a ZCZC begun before it is forgotten.
+    void textLost(std::int64_t utcMs);
 
     // The error marks for the messages that end from now on.
     void setMarks(std::string marks) { marks_ = std::move(marks); }
@@ -83,7 +81,6 @@ private:
 
     Sink sink_;
     std::string marks_;
-    bool deferAnalysis_ = false;
     bool open_ = false;
     std::string text_;             // the open message
     std::int64_t receivedMs_ = 0;  // of the open message

@@ -39,6 +39,8 @@ MessageStore::MessageStore(StoreSettings settings, CommitCallback onCommit, Noti
       onNotice_(std::move(onNotice)),
       now_(std::move(now)),
       active_(settings),
+      // The writer analyses each message as it ends: it has the time the receive side has not.
+      recorder_([this](FinishedMessage&& m) { found_.push_back(std::move(m)); }, settings.marks),
       settings_(std::move(settings)) {}
 
 MessageStore::~MessageStore() {
@@ -55,6 +57,7 @@ std::optional<Notice> MessageStore::open(const std::string& path) {
         active_ = settings_;
         settingsChanged_ = false;
     }
+    recorder_.setMarks(active_.marks);
     ApplyToConnection(db_, active_);
     purge();
     writer_ = std::thread(&MessageStore::run, this);
@@ -62,6 +65,100 @@ std::optional<Notice> MessageStore::open(const std::string& path) {
         return opened.notice;
     }
     return std::nullopt;
+}
+
+void MessageStore::receivedText(std::string_view display, std::int64_t utcMs) {
+    if (!display.empty()) {
+        handOver(Received::Kind::Text, display, utcMs);
+    }
+}
+
+namespace {
+
+std::int64_t SteadyNs(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+std::chrono::steady_clock::time_point SteadyAt(std::int64_t ns) {
+    return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+}  // namespace
+
+void MessageStore::handOver(Received::Kind kind, std::string_view text, std::int64_t utcMs) {
+    using Kind = Received::Kind;
+    // Gathered first in the receive side's own buffer.
+    std::vector<Received::Event>& events = side_.events;
+    bool add = true;
+    if (kind == Kind::Tick && !events.empty() && events.back().kind == Kind::Tick) {
+        events.back().utcMs = utcMs;  // only the latest tick matters; a quiet station piles up none
+        add = false;
+    } else if (kind == Kind::Text) {
+        noteArrival(text.size());
+        if (side_.text.size() + text.size() > kMaxWaitingText) {
+            // The writer has been held off for a long time: this text goes, and a message open in it ends where
+            // the text broke off.
+            lostText_ += text.size();
+            kind = Kind::Lost;
+            add = events.empty() || events.back().kind != Kind::Lost;
+        } else {
+            side_.text.append(text);
+        }
+    }
+    if (add) {
+        events.push_back({kind, side_.text.size(), utcMs});
+        sideWakes_ = sideWakes_ || kind != Kind::Tick;  // a tick only waits: the writer looks at the time itself
+    }
+    // Then handed over when the writer's lock is free. The writer runs at the lowest priority: waiting for the lock
+    // while it holds it could hold the receive side for as long as the scheduler keeps the writer off the
+    // processor (a third of a second in the middle of a flood was seen). What is not handed over now goes with
+    // the next text or tick; a mode change or a closed port, rare, waits for the lock.
+    std::unique_lock lock(mutex_, std::defer_lock);
+    if (kind == Kind::ModeChange || kind == Kind::Closed) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
+        return;
+    }
+    const bool wakes = sideWakes_;
+    if (passAside() && wakes && idle_) {
+        idle_ = false;
+        lock.unlock();
+        wake_.notify_one();
+    }
+}
+
+bool MessageStore::passAside() {
+    if (side_.empty()) {
+        return true;
+    }
+    if (received_.empty()) {
+        std::swap(received_, side_);  // the receive side goes on in the buffer the writer emptied before
+    } else if (received_.text.size() + side_.text.size() <= kMaxWaitingText) {
+        const std::size_t base = received_.text.size();
+        received_.text.append(side_.text);
+        for (Received::Event e : side_.events) {
+            e.end += base;
+            received_.events.push_back(e);
+        }
+        side_.clear();
+    } else {
+        return false;  // the writer has not taken the last hand-over yet, and it is full: this waits here
+    }
+    sideWakes_ = false;
+    return true;
+}
+
+void MessageStore::noteArrival(std::size_t bytes) {
+    const auto now = std::chrono::steady_clock::now();
+    lastArrivalNs_.store(SteadyNs(now), std::memory_order_relaxed);
+    if (now - windowStart_ > kFloodWindow) {
+        windowStart_ = now;
+        windowBytes_ = 0;
+    }
+    windowBytes_ += bytes;
+    if (windowBytes_ > kFloodBytes) {
+        floodUntilNs_.store(SteadyNs(now + kFloodHold), std::memory_order_relaxed);
+    }
 }
 
 void MessageStore::submit(FinishedMessage message) {
@@ -81,7 +178,7 @@ void MessageStore::submit(std::vector<FinishedMessage>& messages) {
         // write. Otherwise it takes these messages after the ones before, and a burst of messages costs the
         // receive side no more than the queue.
         wake = (queue_.empty() && !busy_) || blocked_;
-        lastSubmit_ = std::chrono::steady_clock::now();
+        lastArrivalNs_.store(SteadyNs(std::chrono::steady_clock::now()), std::memory_order_relaxed);
         for (FinishedMessage& m : messages) {
             queue_.push_back(std::move(m));
         }
@@ -116,7 +213,19 @@ void MessageStore::purgeNow() {
 
 std::size_t MessageStore::close() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // What the receive side still holds goes to the writer first (the closing thread is the receive side's,
+        // and may wait now).
+        while (!passAside()) {
+            if (!writer_.joinable()) {
+                scan(lock);  // never opened: its messages are counted below with the others not written
+                continue;
+            }
+            lock.unlock();
+            wake_.notify_one();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            lock.lock();
+        }
         stopping_ = true;
         retryNow_ = true;
     }
@@ -124,7 +233,9 @@ std::size_t MessageStore::close() {
     if (writer_.joinable()) {
         writer_.join();
     }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    // Text handed over to a store that was never opened: its messages are counted with the others not written.
+    scan(lock);
     unwritten_ += queue_.size();
     queue_.clear();
     db_.close();
@@ -151,11 +262,17 @@ void MessageStore::run() {
     nextPurgeMs_ = now_() + active_.purgeEveryMs;
     for (;;) {
         auto ready = [&] {
-            return stopping_ || settingsChanged_ || purgeRequested_ || dropped_ > 0 || retryNow_ ||
-                   (!queue_.empty() && !blocked_);
+            return stopping_ || settingsChanged_ || purgeRequested_ || dropped_ > 0 || lostText_ > 0 || retryNow_ ||
+                   !received_.empty() || (!queue_.empty() && !blocked_);
         };
-        const std::int64_t sleepMs = blocked_ ? active_.retryMs : std::min(active_.purgeEveryMs, kPurgeLookMs);
-        if (!wake_.wait_for(lock, std::chrono::milliseconds(sleepMs), ready)) {
+        std::int64_t sleepMs = blocked_ ? active_.retryMs : std::min(active_.purgeEveryMs, kPurgeLookMs);
+        if (recorder_.inMessage() && !blocked_) {
+            sleepMs = std::min<std::int64_t>(sleepMs, 1000);  // for the ticks that end it after a silence
+        }
+        idle_ = true;
+        const bool woken = wake_.wait_for(lock, std::chrono::milliseconds(sleepMs), ready);
+        idle_ = false;
+        if (!woken && blocked_) {
             blocked_ = false;  // time to try the waiting messages again
         }
         if (retryNow_) {
@@ -167,6 +284,7 @@ void MessageStore::run() {
             const StoreSettings settings = settings_;
             lock.unlock();
             active_ = settings;
+            recorder_.setMarks(active_.marks);
             ApplyToConnection(db_, active_);
             lock.lock();
             blocked_ = false;
@@ -182,6 +300,17 @@ void MessageStore::run() {
             tell(n);
             lock.lock();
         }
+        if (lostText_ > 0) {
+            Notice n{Notice::Kind::MessagesDropped, {}, path_, {}, 0};
+            n.text = std::to_string((lostText_.exchange(0) + 1023) / 1024) +
+                     " KiB of received text could not wait any longer to be searched for messages and were let go "
+                     "(the view and the log have it; at most " +
+                     std::to_string(kMaxWaitingText / 1024 / 1024) + " MiB wait in memory).";
+            lock.unlock();
+            tell(n);
+            lock.lock();
+        }
+        scan(lock);
         settle(lock);
         while (!blocked_ && !queue_.empty()) {
             // What has queued up is committed in one transaction (one trip to the disk): a burst of messages costs
@@ -194,11 +323,6 @@ void MessageStore::run() {
             inFlight_ = batch.size();
             busy_ = true;
             lock.unlock();
-            for (FinishedMessage& m : batch) {
-                if (!m.analysed) {
-                    AnalyseMessage(m, active_.marks);  // left to this thread by the receive side
-                }
-            }
             std::vector<Commit> commits(batch.size());
             const WriteResult result = write(batch, commits);
             if (result == WriteResult::Written) {
@@ -247,9 +371,54 @@ void MessageStore::run() {
             purge();
             lock.lock();
         }
-        if (stopping_ && (queue_.empty() || blocked_)) {
+        if (stopping_ && received_.empty() && (queue_.empty() || blocked_)) {
             break;
         }
+    }
+}
+
+void MessageStore::scan(std::unique_lock<std::mutex>& lock) {
+    using Kind = Received::Kind;
+    std::size_t found = 0;
+    while (!received_.empty()) {
+        // The receive side goes on into the buffers this text came out of the time before.
+        std::swap(received_, scanning_);
+        lock.unlock();
+        std::size_t from = 0;
+        for (const Received::Event& e : scanning_.events) {
+            switch (e.kind) {
+                case Kind::Text:
+                    recorder_.feed(std::string_view(scanning_.text).substr(from, e.end - from), e.utcMs);
+                    break;
+                case Kind::ModeChange:
+                    recorder_.modeChanged(e.utcMs);
+                    break;
+                case Kind::Tick:
+                    recorder_.tick(e.utcMs);
+                    break;
+                case Kind::Closed:
+                    recorder_.flush(e.utcMs);
+                    break;
+                case Kind::Lost:
+                    recorder_.textLost(e.utcMs);
+                    break;
+            }
+            from = e.end;
+        }
+        scanning_.clear();
+        lock.lock();
+        found += found_.size();
+        for (FinishedMessage& m : found_) {
+            queue_.push_back(std::move(m));
+        }
+        found_.clear();
+        while (queue_.size() > active_.maxWaiting) {
+            queue_.pop_front();
+            ++dropped_;
+        }
+    }
+    if (found > 0 && blocked_) {
+        blocked_ = false;  // a message ended: a failed write is tried again, as for a message submitted whole
     }
 }
 
@@ -259,11 +428,16 @@ void MessageStore::settle(std::unique_lock<std::mutex>& lock) {
     }
     const auto latest = std::chrono::steady_clock::now() + kMostDelay;
     while (!stopping_) {
-        const auto until = std::min(lastSubmit_ + kSettle, latest);
-        if (std::chrono::steady_clock::now() >= until) {
+        const auto lastArrival = SteadyAt(lastArrivalNs_.load(std::memory_order_relaxed));
+        const auto floodUntil = SteadyAt(floodUntilNs_.load(std::memory_order_relaxed));
+        const auto until = std::min(std::max(lastArrival + kSettle, floodUntil), latest);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) {
             return;
         }
-        wake_.wait_until(lock, until);
+        // The text is taken meanwhile, so that the receive side goes on in buffers already in use.
+        wake_.wait_until(lock, std::min(until, now + kScanEvery));
+        scan(lock);
     }
 }
 

@@ -1,5 +1,5 @@
-// The store when things go wrong: a damaged or unusable database, a full disk, and two terminals writing the
-// same database at once.
+// The store when things go wrong: a damaged or unusable database, a full disk, a writer that cannot keep up with
+// the received text, and two terminals writing the same database at once.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -183,6 +183,45 @@ TEST(Faults, WhatWaitsIsBounded) {
     h.store.applySettings(full);
     h.submit(Numbered(100, 1 << 20));
     EXPECT_EQ(h.store.close(), 1u);
+}
+
+TEST(Faults, TextTheWriterCannotTakeInTimeIsLetGoAndSaidSo) {
+    TempDir dir;
+    const std::string path = dir.file("messages.sqlite");
+    Harness h;
+    // Before the database is open the writer does not run: the text waits for it, up to its bound on each side of
+    // the hand-over (what was handed over, and what the receive side holds behind it).
+    const std::size_t bound = MessageStore::kMaxWaitingText;
+    const std::string opening = "ZCZC OA01\rCUT SHORT\r";
+    h.store.receivedText(std::string(bound, 'X'), kT0);
+    h.store.receivedText(std::string(bound - opening.size(), 'X'), kT0);
+    h.store.receivedText(opening, kT0 + 1000);
+    h.store.receivedText("THE REST OF IT\rNNNN\r", kT0 + 2000);  // past both bounds
+    h.open(path);
+    // What the receive side holds goes over with its next text or tick once the writer has taken the text before
+    // it; the message the loss cut then ends.
+    const auto guard = std::chrono::steady_clock::now() + kGuard;
+    while (h.commitCount() == 0 && std::chrono::steady_clock::now() < guard) {
+        h.store.tick(kT0 + 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(h.commitCount(), 1u);
+    h.store.receivedText("ZCZC OA02\rWHOLE\rNNNN\r", kT0 + 3000);
+    EXPECT_EQ(h.store.close(), 0u);
+    const Notice n = h.waitNotice(Notice::Kind::MessagesDropped);
+    EXPECT_NE(n.text.find("1 KiB of received text"), std::string::npos) << n.text;
+
+    // The message the loss cut ended there, incomplete; a ZCZC...NNNN after it is whole.
+    MessageCatalog c = Catalog(path);
+    MessageSort oldestFirst;
+    oldestFirst.descending = false;
+    const std::vector<MessageRow> rows = c.rows(MessageFilter{}, oldestFirst, 0, std::size_t(-1));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].identity, "OA01");
+    EXPECT_FALSE(rows[0].complete);
+    EXPECT_EQ(c.text(rows[0].id).value_or(""), "ZCZC OA01\nCUT SHORT\n");
+    EXPECT_EQ(rows[1].identity, "OA02");
+    EXPECT_TRUE(rows[1].complete);
 }
 
 TEST(Faults, TwoTerminalsWriteTheSameDatabase) {
