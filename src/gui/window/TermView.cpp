@@ -1,8 +1,10 @@
 #include "gui/window/TermView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTextBlock>
@@ -276,20 +278,42 @@ void TermView::write(std::size_t budget) {
         QPlainTextEdit::clear();
         trimming_ = false;
     }
-    QTextCursor c(document());
+    QTextDocument* doc = document();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    // The line that takes the first of the text; it and the lines after it are all the write changes.
+    const int firstChanged = doc->blockCount() - 1;
+    QTextCursor c(doc);
     // Moved inside the edit block, the cursor leaves its x place unset: finding it would lay out the last line.
     c.beginEditBlock();
     c.movePosition(QTextCursor::End);
     pending_.take(budget, [&](std::string_view text, std::uint32_t key) {
         c.insertText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())), formatOf(key));
     });
-    c.endEditBlock();
+    {
+        // The plain-text layout asks for the whole view to be drawn again whenever a write holds a line end (most
+        // writes at the line rate): its requests are held back here, and only the lines the write changed are
+        // drawn again below. The document's new size is passed on, for the scroll bar.
+        const QSignalBlocker quiet(layout);
+        c.endEditBlock();
+    }
+    emit layout->documentSizeChanged(layout->documentSize());
+    const int blocksBefore = doc->blockCount();
     trim();
+    const bool trimmed = doc->blockCount() != blocksBefore;  // the trim asked for the whole view itself
     if (pause_ == nullptr || !pause_->paused()) {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->maximum());
     }
     scrollBar_->release();
+    if (!trimmed) {
+        const QTextBlock from = doc->findBlockByNumber(firstChanged);
+        const int top =
+            from.isValid() ? static_cast<int>(blockBoundingGeometry(from).translated(contentOffset()).top()) : 0;
+        QWidget* port = viewport();
+        if (top < port->height()) {
+            port->update(0, std::max(top, 0), port->width(), port->height() - std::max(top, 0));
+        }
+    }
 }
 
 QString TermView::plainTextNow() {

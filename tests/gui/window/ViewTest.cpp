@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -82,6 +83,52 @@ TEST(ScrollBack, TheViewKeepsItsNewestWholeLinesUpToTheLimitAndLetsTheOldestGoIn
         EXPECT_EQ(last.text().toStdString(), Line(kTotal - 1));
         EXPECT_EQ(last.begin().fragment().charFormat().fontWeight(), QFont::Normal);
         EXPECT_EQ(last.previous().begin().fragment().charFormat().fontWeight(), QFont::Bold);
+    }
+}
+
+// What the view shows on the screen after writes that add lines, scroll and end half-way through a line: the same
+// as the view drawn afresh (the writes have the view draw again only the lines they changed).
+TEST(ScrollBack, WritesLeaveOnTheScreenWhatTheViewHolds) {
+    test::OffscreenApp();
+    TermView v;
+    v.resize(420, 180);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    v.clearFocus();  // no caret
+    const auto sameAsDrawnAfresh = [&v] {
+        QApplication::processEvents();
+        QWidget* port = v.viewport();
+        const QImage shown = QGuiApplication::primaryScreen()
+                                 ->grabWindow(v.winId(), port->x(), port->y(), port->width(), port->height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage afresh = port->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return shown.size() == afresh.size() && shown == afresh;
+    };
+    // A line a write, then writes that end half-way through a line and finish it in the next, a colour change in
+    // the middle of a line, and a burst of lines that scrolls the view by several at once.
+    int n = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        for (int k = 0; k < 12; ++k, ++n) {
+            v.appendKeepAttributes("\n");
+            v.append(Line(n), n % 3 == 0 ? kRed : kYellow, false);
+            v.flush();
+            ASSERT_TRUE(sameAsDrawnAfresh()) << "after line " << n;
+        }
+        v.append("\nHALF A LI", kGreen, true);
+        v.flush();
+        ASSERT_TRUE(sameAsDrawnAfresh()) << "after half a line";
+        v.append("NE, THE REST\nAND THE NEXT", kYellow, false);
+        v.flush();
+        ASSERT_TRUE(sameAsDrawnAfresh()) << "after the rest of it";
+        std::string burst;
+        for (int k = 0; k < 9; ++k, ++n) {
+            burst += "\n" + Line(n);
+        }
+        v.append(burst, kYellow, false);
+        v.flush();
+        ASSERT_TRUE(sameAsDrawnAfresh()) << "after a burst";
     }
 }
 
