@@ -14,8 +14,7 @@
 // message ends, on applySettings(), or every retryMs. Past maxWaiting the oldest waiting message is dropped and
 // reported. Text the writer has not looked at yet waits too, at most kMaxWaitingText bytes on each side of the
 // hand-over (a writer starved that long): past it the text goes, a message open then ends incomplete, and the loss
-// is reported. A database
-// found damaged while writing is kept aside and replaced, as at open.
+// is reported. A database found damaged while writing is kept aside and replaced, as at open.
 #pragma once
 
 #include <atomic>
@@ -94,7 +93,7 @@ public:
     static constexpr std::chrono::milliseconds kFloodHold{300};
     // How often the writer takes the received text while it waits for the pause.
     static constexpr std::chrono::milliseconds kScanEvery{10};
-    // The most received text that waits for the writer to look at it (some minutes of a flood, days of a line).
+    // The most received text that waits on each side for the writer to look at it (hours at the line rate).
     static constexpr std::size_t kMaxWaitingText = 4 * 1024 * 1024;
 
     using CommitCallback = std::function<void(const Commit&)>;
