@@ -111,8 +111,8 @@ void MessageStore::handOver(Received::Kind kind, std::string_view text, std::int
     }
     // Then handed over when the writer's lock is free. The writer runs at the lowest priority: waiting for the lock
     // while it holds it could hold the receive side for as long as the scheduler keeps the writer off the
-    // processor (a third of a second in the middle of a flood was seen). What is not handed over now goes with
-    // the next text or tick; a mode change or a closed port, rare, waits for the lock.
+    // processor, which on a busy machine has no bound. What is not handed over now goes with the next text or
+    // tick; a mode change or a closed port, rare, waits for the lock.
     std::unique_lock lock(mutex_, std::defer_lock);
     if (kind == Kind::ModeChange || kind == Kind::Closed) {
         lock.lock();
