@@ -6,51 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
-#include "core/messages/MessageRecorder.h"
 #include "core/messages/MessageStore.h"
 #include "core/ports/TextConsumers.h"
 
 namespace q7400::messages {
-
-// Hands the receive side's text and events to a recorder on the same thread, and after each the messages that
-// ended to done (all at once); a closed connection ends a message still open.
-class RecorderFeed final : public MessageFeed {
-public:
-    using Done = std::function<void()>;
-    explicit RecorderFeed(MessageRecorder& recorder, Done done = {}) : recorder_(recorder), done_(std::move(done)) {}
-    void receivedText(std::string_view display, std::int64_t utcMs) override {
-        recorder_.feed(display, utcMs);
-        finished();
-    }
-    void modeChanged(std::int64_t utcMs) override {
-        recorder_.modeChanged(utcMs);
-        finished();
-    }
-    void tick(std::int64_t utcMs) override {
-        recorder_.tick(utcMs);
-        finished();
-    }
-    void connectionClosed(std::int64_t utcMs) override {
-        recorder_.flush(utcMs);
-        finished();
-    }
-
-private:
-    void finished() {
-        if (done_) {
-            done_();
-        }
-    }
-    MessageRecorder& recorder_;
-    Done done_;
-};
 
 // What the alarm bar says of a new search-and-rescue message: "SEARCH AND RESCUE message OD12 from station O,
 // received 2026-12-13 13:10 UTC".

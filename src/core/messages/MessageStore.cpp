@@ -127,13 +127,13 @@ void MessageStore::handOver(Received::Kind kind, std::string_view text, std::int
     }
 }
 
-bool MessageStore::passAside() {
+bool MessageStore::passAside(bool beyondBound) {
     if (side_.empty()) {
         return true;
     }
     if (received_.empty()) {
         std::swap(received_, side_);  // the receive side goes on in the buffer the writer emptied before
-    } else if (received_.text.size() + side_.text.size() <= kMaxWaitingText) {
+    } else if (beyondBound || received_.text.size() + side_.text.size() <= kMaxWaitingText) {
         const std::size_t base = received_.text.size();
         received_.text.append(side_.text);
         for (Received::Event e : side_.events) {
@@ -213,19 +213,8 @@ void MessageStore::purgeNow() {
 
 std::size_t MessageStore::close() {
     {
-        std::unique_lock lock(mutex_);
-        // What the receive side still holds goes to the writer first (the closing thread is the receive side's,
-        // and may wait now).
-        while (!passAside()) {
-            if (!writer_.joinable()) {
-                scan(lock);  // never opened: its messages are counted below with the others not written
-                continue;
-            }
-            lock.unlock();
-            wake_.notify_one();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            lock.lock();
-        }
+        std::lock_guard lock(mutex_);
+        passAside(true);  // what the receive side still holds goes to the writer first, whatever its size
         stopping_ = true;
         retryNow_ = true;
     }
@@ -245,6 +234,12 @@ std::size_t MessageStore::close() {
 std::size_t MessageStore::waiting() const {
     std::lock_guard lock(mutex_);
     return queue_.size() + inFlight_;
+}
+
+void MessageStore::tell(std::unique_lock<std::mutex>& lock, const Notice& notice) {
+    lock.unlock();
+    tell(notice);
+    lock.lock();
 }
 
 void MessageStore::tell(const Notice& notice) {
@@ -296,9 +291,7 @@ void MessageStore::run() {
                      "and were dropped (at most " +
                      std::to_string(active_.maxWaiting) + " wait in memory).";
             dropped_ = 0;
-            lock.unlock();
-            tell(n);
-            lock.lock();
+            tell(lock, n);
         }
         if (lostText_ > 0) {
             Notice n{Notice::Kind::MessagesDropped, {}, path_, {}, 0};
@@ -306,9 +299,7 @@ void MessageStore::run() {
                      " KiB of received text could not wait any longer to be searched for messages and were let go "
                      "(the view and the log have it; at most " +
                      std::to_string(kMaxWaitingText / 1024 / 1024) + " MiB wait in memory).";
-            lock.unlock();
-            tell(n);
-            lock.lock();
+            tell(lock, n);
         }
         scan(lock);
         settle(lock);
@@ -360,9 +351,7 @@ void MessageStore::run() {
                     "The message database cannot be written (the disk may be full): finished messages wait in "
                     "memory, at most " +
                     std::to_string(active_.maxWaiting) + ", and are written as soon as it can be again.";
-                lock.unlock();
-                tell(n);
-                lock.lock();
+                tell(lock, n);
             }
         }
         if (purgeRequested_ || now_() >= nextPurgeMs_) {

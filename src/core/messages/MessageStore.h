@@ -160,8 +160,8 @@ private:
     enum class WriteResult { Written, NoSpace, Busy };
     void handOver(Received::Kind kind, std::string_view text, std::int64_t utcMs);
     // Hands what the receive side gathered to the writer (with the lock held): false when the writer has not
-    // taken the last hand-over yet and both would not fit in kMaxWaitingText.
-    bool passAside();
+    // taken the last hand-over yet and both would not fit in kMaxWaitingText (unless beyondBound: at close).
+    bool passAside(bool beyondBound = false);
     // Notes text arriving, for the pause the writer waits for (see kFloodBytes).
     void noteArrival(std::size_t bytes);
     void run();
@@ -178,6 +178,8 @@ private:
     void purge();
     void recover(const std::string& why);
     void tell(const Notice& notice);
+    // The same from the writer's loop: the lock is let go while the notice is told.
+    void tell(std::unique_lock<std::mutex>& lock, const Notice& notice);
 
     CommitCallback onCommit_;
     NoticeCallback onNotice_;

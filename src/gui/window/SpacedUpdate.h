@@ -28,12 +28,6 @@ public:
             timer_.start(static_cast<int>(std::max<qint64>(0, spacingMs_ - since)));
         }
     }
-    // Runs the update now (nothing due afterwards).
-    void run() {
-        timer_.stop();
-        last_.start();
-        update_();
-    }
     // Marks the update as done now without running it (it was done another way).
     void done() {
         timer_.stop();
@@ -41,6 +35,11 @@ public:
     }
 
 private:
+    void run() {
+        done();
+        update_();
+    }
+
     int spacingMs_;
     std::function<void()> update_;
     QTimer timer_;

@@ -210,12 +210,12 @@ bool TermView::dropHead() {
     return true;
 }
 
-void TermView::trim() {
+bool TermView::trim() {
     QTextDocument* doc = document();
     const auto blocks = static_cast<std::size_t>(doc->blockCount());
     const auto chars = static_cast<std::size_t>(doc->characterCount() - 1);
     if (blocks <= maxLines_ && chars <= maxChars_) {
-        return;
+        return false;
     }
     // Everything before `cut` goes: whole lines, down to both goals, never the last (the line being written).
     int cut = 0;
@@ -234,7 +234,7 @@ void TermView::trim() {
     }
     cut = std::min(cut, doc->lastBlock().position());
     if (cut <= 0) {
-        return;
+        return false;
     }
     // Paused, the operator reads a place in the text: it keeps its place on the screen while lines above it go.
     QScrollBar* bar = verticalScrollBar();
@@ -248,6 +248,7 @@ void TermView::trim() {
     if (pause_ != nullptr && pause_->paused()) {
         bar->setValue(std::max(0, top - removedLines));
     }
+    return true;
 }
 
 void TermView::flush() {
@@ -297,9 +298,7 @@ void TermView::write(std::size_t budget) {
         c.endEditBlock();
     }
     emit layout->documentSizeChanged(layout->documentSize());
-    const int blocksBefore = doc->blockCount();
-    trim();
-    const bool trimmed = doc->blockCount() != blocksBefore;  // the trim asked for the whole view itself
+    const bool trimmed = trim();  // a trim asks for the whole view itself
     if (pause_ == nullptr || !pause_->paused()) {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->maximum());

@@ -72,8 +72,7 @@ private:
     void timedWrite();
     // Writes what waits, up to about budget bytes of it, into the document.
     void write(std::size_t budget);
-    // Starts the flush timer unless a flush is already due. Asked at every piece of text: the flag answers
-    // without a call into the timer.
+    // Asks for a write at the view's pace (nothing more while one is due). Asked at every piece of text.
     void scheduleFlush();
     static quint32 keyOf(Colour colour, bool bold);
     const QTextCharFormat& formatOf(quint32 key);
@@ -81,8 +80,9 @@ private:
     // Leaves out of what waits what the trim after the write would take away again at once (whole lines, the
     // document's text with them); true when the document is to be emptied for it.
     bool dropHead();
-    // Lets the oldest lines go when the document is past its limits, down to a twentieth below them.
-    void trim();
+    // Lets the oldest lines go when the document is past its limits, down to a twentieth below them; true when it
+    // let any go.
+    bool trim();
 
     ViewInteractions* interactions_ = nullptr;
     const DisplayPause* pause_ = nullptr;

@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/messages/MessageCentre.h"
+#include "core/messages/MessageRecorder.h"
+#include "core/ports/TextConsumers.h"
 #include "core/receive/HeldView.h"
 #include "core/receive/QuietFakes.h"
 #include "core/receive/ReceivePipeline.h"
@@ -35,6 +36,19 @@ std::size_t lowerCount(std::string_view t) {
     }
     return n;
 }
+
+// The receive side's message feed straight into a recorder on the same thread.
+class RecorderFeed final : public MessageFeed {
+public:
+    explicit RecorderFeed(messages::MessageRecorder& recorder) : recorder_(recorder) {}
+    void receivedText(std::string_view display, std::int64_t utcMs) override { recorder_.feed(display, utcMs); }
+    void modeChanged(std::int64_t utcMs) override { recorder_.modeChanged(utcMs); }
+    void tick(std::int64_t utcMs) override { recorder_.tick(utcMs); }
+    void connectionClosed(std::int64_t utcMs) override { recorder_.flush(utcMs); }
+
+private:
+    messages::MessageRecorder& recorder_;
+};
 
 class RecordingView : public TerminalView {
 public:
@@ -102,7 +116,7 @@ struct Rendering {
         }
         messages.push_back(std::move(m.text) + "|" + std::to_string(static_cast<int>(m.end)));
     }};
-    messages::RecorderFeed feed{recorder};
+    RecorderFeed feed{recorder};
     QuietPipeline p;
 };
 
