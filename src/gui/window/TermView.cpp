@@ -36,6 +36,9 @@ constexpr std::size_t TrimGoal(std::size_t limit) {
 // The view's vertical scroll bar. Between hold() and release() a change of range or value only marks the bar;
 // release() redraws it when it would look different from its last drawing. Once the document is a few screens
 // long, a new line moves the slider by less than a pixel, so the bar is not redrawn at every line that arrives.
+// When only the slider moved or changed its length, only the slider's old and new places are drawn again: the style
+// draws the groove along the whole bar in strips that the painting library shares out among threads, which costs
+// more in waking them than the drawing itself when a few pixels changed.
 class TermScrollBar final : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
@@ -43,11 +46,19 @@ public:
     void hold() { held_ = true; }
     void release() {
         held_ = false;
-        if (changed_) {
-            changed_ = false;
-            if (!drawn_.valid || look() != drawn_) {
-                update();
-            }
+        if (!changed_) {
+            return;
+        }
+        changed_ = false;
+        const Look now = look();
+        if (!drawn_.valid || now.atMinimum != drawn_.atMinimum || now.atMaximum != drawn_.atMaximum) {
+            update();
+        } else if (now.slider != drawn_.slider) {
+            // The bar's whole width, and half of it above and below: a style draws a frame and a shadow a pixel or
+            // two around the slider's rectangle.
+            const QRect moved = now.slider.united(drawn_.slider);
+            const int margin = width() / 2;
+            update(QRect(0, moved.top() - margin, width(), moved.height() + 2 * margin));
         }
     }
 

@@ -87,7 +87,8 @@ TEST(ScrollBack, TheViewKeepsItsNewestWholeLinesUpToTheLimitAndLetsTheOldestGoIn
 }
 
 // What the view shows on the screen after writes that add lines, scroll and end half-way through a line: the same
-// as the view drawn afresh (the writes have the view draw again only the lines they changed).
+// as the view drawn afresh, its scroll bar included (the writes have the view draw again only the lines they
+// changed, and the bar only the slider's old and new places).
 TEST(ScrollBack, WritesLeaveOnTheScreenWhatTheViewHolds) {
     test::OffscreenApp();
     TermView v;
@@ -97,12 +98,11 @@ TEST(ScrollBack, WritesLeaveOnTheScreenWhatTheViewHolds) {
     v.clearFocus();  // no caret
     const auto sameAsDrawnAfresh = [&v] {
         QApplication::processEvents();
-        QWidget* port = v.viewport();
         const QImage shown = QGuiApplication::primaryScreen()
-                                 ->grabWindow(v.winId(), port->x(), port->y(), port->width(), port->height())
+                                 ->grabWindow(v.winId(), 0, 0, v.width(), v.height())
                                  .toImage()
                                  .convertToFormat(QImage::Format_RGB32);
-        const QImage afresh = port->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage afresh = v.grab().toImage().convertToFormat(QImage::Format_RGB32);
         return shown.size() == afresh.size() && shown == afresh;
     };
     // A line a write, then writes that end half-way through a line and finish it in the next, a colour change in
