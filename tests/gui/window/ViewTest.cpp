@@ -86,9 +86,10 @@ TEST(ScrollBack, TheViewKeepsItsNewestWholeLinesUpToTheLimitAndLetsTheOldestGoIn
     }
 }
 
-// What the view shows on the screen after writes that add lines, scroll and end half-way through a line: the same
-// as the view drawn afresh, its scroll bar included (the writes have the view draw again only the lines they
-// changed, and the bar only the slider's old and new places).
+// What the view shows on the screen after writes that add lines, scroll and end half-way through a line, and after
+// writes and trims while paused with the view scrolled up: the same as the view drawn afresh, its scroll bar
+// included (the writes have the view draw again only the lines they changed, and the bar only around the slider's
+// old and new places).
 TEST(ScrollBack, WritesLeaveOnTheScreenWhatTheViewHolds) {
     test::OffscreenApp();
     TermView v;
@@ -130,6 +131,29 @@ TEST(ScrollBack, WritesLeaveOnTheScreenWhatTheViewHolds) {
         v.flush();
         ASSERT_TRUE(sameAsDrawnAfresh()) << "after a burst";
     }
+    // Paused with the view scrolled up: the lines coming in below move the slider up the bar and shorten it, and
+    // the trims past the limit move it down again.
+    struct Pause final : DisplayPause {
+        bool on = false;
+        bool paused() const override { return on; }
+        void pause() override { on = true; }
+        void resume() override { on = false; }
+    } pause;
+    v.setPause(&pause);
+    pause.pause();
+    v.setLineLimit(100);
+    QScrollBar* bar = v.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    ASSERT_TRUE(sameAsDrawnAfresh()) << "after scrolling up";
+    const int scrolledTo = bar->value();
+    for (int k = 0; k < 60; ++k, ++n) {
+        v.appendKeepAttributes("\n");
+        v.append(Line(n), kYellow, false);
+        v.flush();
+        ASSERT_TRUE(sameAsDrawnAfresh()) << "paused, after line " << n;
+    }
+    EXPECT_NE(bar->value(), scrolledTo);  // trims moved the place read
+    EXPECT_LT(bar->value(), bar->maximum());
 }
 
 TEST(ScrollBack, TheLineBeingWrittenIsNeverCutHoweverLong) {
