@@ -36,9 +36,9 @@ constexpr std::size_t TrimGoal(std::size_t limit) {
 // The view's vertical scroll bar. Between hold() and release() a change of range or value only marks the bar;
 // release() redraws it when it would look different from its last drawing. Once the document is a few screens
 // long, a new line moves the slider by less than a pixel, so the bar is not redrawn at every line that arrives.
-// When only the slider moved or changed its length, only the slider's old and new places are drawn again: the style
-// draws the groove along the whole bar in strips that the painting library shares out among threads, which costs
-// more in waking them than the drawing itself when a few pixels changed.
+// When only the slider moved or changed its length, only the part of the bar around its old and new places is drawn
+// again: the style fills the groove along the whole bar, and the painting library shares any fill taller than about
+// a hundred rows out among its threads, which costs more in waking them than the few pixels that changed.
 class TermScrollBar final : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
