@@ -202,6 +202,13 @@ void Renderer::renderChar(char cur) {
     }
     rx.AtLineStart = false;
     rx.AtWordStart = false;
+    writeHeld(rx.PendingText);
+    rx.WordMatched = false;
+    rx.PendingText.clear();
+}
+
+void Renderer::writeHeld(std::string_view held) {
+    State& rx = rx_;
     if (rx.LineBreakOwed && !rx.OwedBreakDeferred) {
         StartNewLine();
         rx.NewLineDue = false;
@@ -210,10 +217,8 @@ void Renderer::renderChar(char cur) {
         StartNewLine();
         rx.NewLineDue = false;
     }
-    plainRun_ += rx.PendingText;  // ordinary text, written with the run at the next other output
+    plainRun_ += held;  // ordinary text, written with the run at the next other output
     rx.LineBreakOwed = false;
-    rx.WordMatched = false;
-    rx.PendingText.clear();
 }
 
 void Renderer::StartNewLine() {
@@ -539,6 +544,12 @@ void Renderer::keywordCompletion(MarkerEntry& e) {
 
 void Renderer::messageCompletion(MarkerEntry& e) {
     State& rx = rx_;
+    // The marker's own characters are the last ones held. Any held before them began a keyword that did not
+    // complete (the C of "CNNNN" could have begun CQ): they were received, so they are written as ordinary text
+    // where they stood, before the marker.
+    if (rx.PendingText.size() > e.EntryText.size()) {
+        writeHeld(std::string_view(rx.PendingText).substr(0, rx.PendingText.size() - e.EntryText.size()));
+    }
     rx.WordMatched = false;
     const Colour colour = e.EntryColour.value_or(kMagenta);
     if (e.EntryOpens) {

@@ -218,6 +218,53 @@ TEST_F(MarkerTest, UnpairedMarkersCountEachSeparator) {
     EXPECT_NE(v.find("END MSG 0003"), std::string::npos);
 }
 
+// Characters held while they could begin a keyword (the C of CQ, the GAL of a keyword GALE) and then followed by a
+// marker are received text: the view and the log keep them, in order, as ordinary text before the marker.
+TEST_F(MarkerTest, CharactersHeldBeforeAMarkerAreKept) {
+    struct Case {
+        const char* name;
+        int separators;
+        const char* received;
+        const char* keptBeforeMarker;  // the ordinary text just before the marker's line
+    };
+    const Case cases[] = {
+        {"C, a lone CR (dropped), then ZCZC", 1, "NNNN\r\n\r\nC\rZCZC PV95\r\nX\r\nNNNN\r\n", "C"},
+        {"C right before NNNN", 1, "ZCZC AB12\r\nX\r\nCNNNN\r\nNEXT", "C"},
+        {"C right before ZCZC in mid-line", 2, "WIND 5 CZCZC AB12\r\nNNNN\r\n", "WIND 5 C"},
+        {"the start of a keyword before ZCZC", 2, "WIND GALZCZC AB12\r\nNNNN\r\n", "WIND GAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        r.options.MesgBlocs = {c.separators, c.separators};
+        r.options.Keywords[0] = KeywordSlot{"GALE", 0};
+        r.pipeline.renderer().BuildMarkers();
+        r.feed(c.received);
+        // Every character received but the line ends, in order, once the separator lines are taken out.
+        const auto printable = [](const std::string& text) {
+            std::string out;
+            std::size_t from = 0;
+            while (from < text.size()) {
+                std::size_t end = text.find('\n', from);
+                end = end == std::string::npos ? text.size() : end;
+                const std::string line = text.substr(from, end - from);
+                if (line.find("---------------------") == std::string::npos) {
+                    for (const char ch : line) {
+                        out += ch == '\r' ? "" : std::string(1, ch);
+                    }
+                }
+                from = end + 1;
+            }
+            return out;
+        };
+        const std::string expected = printable(c.received);
+        EXPECT_EQ(printable(r.view.text), expected);
+        EXPECT_EQ(printable(r.logText()), expected);
+        // The held characters end the line before the marker's, as ordinary text.
+        EXPECT_NE(r.view.text.find(std::string(c.keptBeforeMarker) + "\n"), std::string::npos) << r.view.text;
+    }
+}
+
 TEST_F(MarkerTest, LookWordsOffKeepsOnlyTheMessageMarkers) {
     keyword(0, "ABC", 0);
     rig.options.LookWords = false;
