@@ -2,6 +2,8 @@
 // message count, the view handed every line, and what each match mode writes.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "core/receive/Rig.h"
 #include "support/FrameBuilder.h"
 
@@ -242,19 +244,8 @@ TEST_F(MarkerTest, CharactersHeldBeforeAMarkerAreKept) {
         r.feed(c.received);
         // Every character received but the line ends, in order, once the separator lines are taken out.
         const auto printable = [](const std::string& text) {
-            std::string out;
-            std::size_t from = 0;
-            while (from < text.size()) {
-                std::size_t end = text.find('\n', from);
-                end = end == std::string::npos ? text.size() : end;
-                const std::string line = text.substr(from, end - from);
-                if (line.find("---------------------") == std::string::npos) {
-                    for (const char ch : line) {
-                        out += ch == '\r' ? "" : std::string(1, ch);
-                    }
-                }
-                from = end + 1;
-            }
+            std::string out = std::regex_replace(text, std::regex("[^\n]*-{21}[^\n]*"), "");
+            std::erase_if(out, [](char ch) { return ch == '\r' || ch == '\n'; });
             return out;
         };
         const std::string expected = printable(c.received);
