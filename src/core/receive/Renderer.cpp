@@ -209,7 +209,9 @@ void Renderer::renderChar(char cur) {
 
 void Renderer::writeHeld(std::string_view held) {
     State& rx = rx_;
-    if (rx.LineBreakOwed && !rx.OwedBreakDeferred) {
+    // The line end after an end marker is left to a CR that follows it, unless characters held before that CR are
+    // written now ("NNNNN" then CR: the last N goes on a line of its own, not after the separator).
+    if (rx.LineBreakOwed && (!rx.OwedBreakDeferred || !held.empty())) {
         StartNewLine();
         rx.NewLineDue = false;
     }
@@ -546,21 +548,26 @@ void Renderer::messageCompletion(MarkerEntry& e) {
     State& rx = rx_;
     // The marker's own characters are the last ones held. Any held before them began a keyword that did not
     // complete (the C of "CNNNN" could have begun CQ): they were received, so they are written as ordinary text
-    // where they stood, before the marker.
-    if (rx.PendingText.size() > e.EntryText.size()) {
-        writeHeld(std::string_view(rx.PendingText).substr(0, rx.PendingText.size() - e.EntryText.size()));
+    // where they stood, before the marker. Fewer are held than the marker has when its first characters also
+    // completed a keyword ("PAN" in "PANNNN"): the keyword wrote them, and the marker's line shows only the rest,
+    // so that no received character is written twice.
+    const std::string_view held = rx.PendingText;
+    const std::size_t own = std::min(held.size(), e.EntryText.size());
+    if (held.size() > own) {
+        writeHeld(held.substr(0, held.size() - own));
     }
+    const std::string_view marker = held.substr(held.size() - own);
     rx.WordMatched = false;
     const Colour colour = e.EntryColour.value_or(kMagenta);
     if (e.EntryOpens) {
         WriteNewMsgBanner();
         StartNewLine();
-        WriteHighlighted(e.EntryText, colour);
+        WriteHighlighted(marker, colour);
         rx.InMessage = true;
         rx.LineBreakOwed = false;
     } else {
         StartNewLine();
-        WriteHighlighted(e.EntryText, colour);
+        WriteHighlighted(marker, colour);
         WriteEndMsgBanner(!rx.InMessage);
         rx.LineBreakOwed = true;
         rx.InMessage = false;

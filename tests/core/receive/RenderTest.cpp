@@ -221,38 +221,46 @@ TEST_F(MarkerTest, UnpairedMarkersCountEachSeparator) {
 }
 
 // Characters held while they could begin a keyword (the C of CQ, the GAL of a keyword GALE) and then followed by a
-// marker are received text: the view and the log keep them, in order, as ordinary text before the marker.
+// marker are received text: the view and the log keep them, in order, as ordinary text before the marker. A
+// keyword that ends in the marker's first characters (PAN in PANNNN) has written those: each character is written
+// once, the keyword's before the marker's line.
 TEST_F(MarkerTest, CharactersHeldBeforeAMarkerAreKept) {
     struct Case {
         const char* name;
+        const char* keyword;
         int separators;
         const char* received;
-        const char* keptBeforeMarker;  // the ordinary text just before the marker's line
+        const char* keptBeforeMarker;  // the text just before the marker's line
     };
     const Case cases[] = {
-        {"C, a lone CR (dropped), then ZCZC", 1, "NNNN\r\n\r\nC\rZCZC PV95\r\nX\r\nNNNN\r\n", "C"},
-        {"C right before NNNN", 1, "ZCZC AB12\r\nX\r\nCNNNN\r\nNEXT", "C"},
-        {"C right before ZCZC in mid-line", 2, "WIND 5 CZCZC AB12\r\nNNNN\r\n", "WIND 5 C"},
-        {"the start of a keyword before ZCZC", 2, "WIND GALZCZC AB12\r\nNNNN\r\n", "WIND GAL"},
+        {"C, a lone CR (dropped), then ZCZC", "GALE", 1, "NNNN\r\n\r\nC\rZCZC PV95\r\nX\r\nNNNN\r\n", "C"},
+        {"C right before NNNN", "GALE", 1, "ZCZC AB12\r\nX\r\nCNNNN\r\nNEXT", "C"},
+        {"C right before ZCZC in mid-line", "GALE", 2, "WIND 5 CZCZC AB12\r\nNNNN\r\n", "WIND 5 C"},
+        {"the start of a keyword before ZCZC", "GALE", 2, "WIND GALZCZC AB12\r\nNNNN\r\n", "WIND GAL"},
+        {"a keyword ending in NNNN's first N", "PAN", 1, "ZCZC AB12\r\nPANNNNN\r\nNEXT", "PAN"},
+        {"a keyword that is ZCZC's first half", "ZC", 1, "X\r\nZCZC AB12\r\nNNNN\r\n", "ZC"},
+        {"an N more than NNNN, then a line end", "GALE", 1, "ZCZC AB12\r\nX\r\nNNNNN\r\nNEXT", "X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rig r;
         r.options.MesgBlocs = {c.separators, c.separators};
-        r.options.Keywords[0] = KeywordSlot{"GALE", 0};
+        r.options.Keywords[0] = KeywordSlot{c.keyword, 0};
         r.pipeline.renderer().BuildMarkers();
         r.feed(c.received);
-        // Every character received but the line ends, in order, once the separator lines are taken out.
+        // Every character received but the line ends, in order, once the separators are taken out.
         const auto printable = [](const std::string& text) {
-            std::string out = std::regex_replace(text, std::regex("[^\n]*-{21}[^\n]*"), "");
+            std::string out = std::regex_replace(text, std::regex("[0-9:/ ]*-{21} (NEW|END) MSG [0-9]{4}"), "");
             std::erase_if(out, [](char ch) { return ch == '\r' || ch == '\n'; });
             return out;
         };
         const std::string expected = printable(c.received);
-        EXPECT_EQ(printable(r.view.text), expected);
+        EXPECT_EQ(printable(r.view.text), expected) << r.view.text;
         EXPECT_EQ(printable(r.logText()), expected);
-        // The held characters end the line before the marker's, as ordinary text.
+        // The held characters end the line before the marker's; no received character shares a separator's line.
         EXPECT_NE(r.view.text.find(std::string(c.keptBeforeMarker) + "\n"), std::string::npos) << r.view.text;
+        EXPECT_FALSE(std::regex_search(r.view.text, std::regex("MSG [0-9]{4}[^\n]"))) << r.view.text;
+        EXPECT_FALSE(std::regex_search(r.logText(), std::regex("MSG [0-9]{4}[^\r]"))) << r.logText();
     }
 }
 
