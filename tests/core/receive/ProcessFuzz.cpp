@@ -3,6 +3,7 @@
 // everything rendered before Process returns, frame collection and held text stay bounded, and no received text
 // is lost: every lower-case letter received outside a decoded status frame reaches the log, and the view once
 // the pause is over (no marker, keyword, time stamp, separator, conversion or pause produces or swallows one);
+// with no status frame, the upper-case letters (what markers and keywords are made of) reach the log each once;
 // and text with no status frame in it logs the same as when it is fed one byte at a time, and, never paused,
 // shows the same with the same colours.
 #include <stdlib.h>
@@ -33,6 +34,20 @@ std::size_t lowerCount(std::string_view t) {
     std::size_t n = 0;
     for (char c : t) {
         n += (c >= 'a' && c <= 'z') ? 1 : 0;
+    }
+    return n;
+}
+
+// The upper-case letters of t, the message separators' own words left out.
+std::size_t upperCount(std::string_view t) {
+    std::size_t n = 0;
+    for (char c : t) {
+        n += (c >= 'A' && c <= 'Z') ? 1 : 0;
+    }
+    for (const std::string_view separator : {"--------------------- NEW MSG", "--------------------- END MSG"}) {
+        for (std::size_t at = t.find(separator); at != std::string_view::npos; at = t.find(separator, at + 1)) {
+            n -= 6;
+        }
     }
     return n;
 }
@@ -229,6 +244,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r.p.q.link.frames == 0) {
         if (logLower != expectedLower || !viewWhole) {
             fail("received text lost");
+        }
+        // Counted as the pipeline sees the text, without its zero and line-feed bytes, which it drops: a
+        // separator's words the text spells out across them are left out in both counts.
+        std::string seen = fed;
+        std::erase_if(seen, [](char c) { return c == '\0' || c == '\n'; });
+        if (upperCount(logText) != upperCount(seen)) {
+            fail("a marker or keyword lost or doubled received text");
         }
     } else if (logLower > expectedLower || !viewWhole) {
         fail("view and log disagree");
