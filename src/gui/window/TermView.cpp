@@ -36,9 +36,11 @@ constexpr std::size_t TrimGoal(std::size_t limit) {
 // The view's vertical scroll bar. Between hold() and release() a change of range or value only marks the bar;
 // release() redraws it when it would look different from its last drawing. Once the document is a few screens
 // long, a new line moves the slider by less than a pixel, so the bar is not redrawn at every line that arrives.
-// When only the slider moved or changed its length, only the part of the bar around its old and new places is drawn
-// again: the style fills the groove along the whole bar, and the painting library shares any fill taller than about
-// a hundred rows out among its threads, which costs more in waking them than the few pixels that changed.
+// When only the slider moved or changed its length, only the rows that can look different are drawn again (see
+// SliderRows): the style fills the groove and the slider along their whole length, and the painting library shares
+// any fill taller than about a hundred rows out among its threads, which costs more in waking them than the few
+// pixels that changed. A young document has a long slider that moves a pixel or two with each line: its middle
+// stays as it was.
 class TermScrollBar final : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
@@ -54,11 +56,7 @@ public:
         if (!drawn_.valid || now.atMinimum != drawn_.atMinimum || now.atMaximum != drawn_.atMaximum) {
             update();
         } else if (now.slider != drawn_.slider) {
-            // The bar's whole width, and half of it above and below: a style draws a frame and a shadow a pixel or
-            // two around the slider's rectangle.
-            const QRect moved = now.slider.united(drawn_.slider);
-            const int margin = width() / 2;
-            update(QRect(0, moved.top() - margin, width(), moved.height() + 2 * margin));
+            update(SliderRows(drawn_.slider, now.slider));
         }
     }
 
@@ -76,6 +74,22 @@ protected:
     }
 
 private:
+    // The rows of the bar that look different when its slider goes from `was` to `is`, across the bar's whole width:
+    // those one slider covers and the other does not, and around the ends and the middle of each, where a style
+    // draws the slider's frame, its shadow and a grip. Elsewhere along its length a slider looks the same wherever
+    // it is. Half the bar's width around each: the frame and shadow reach a pixel or two beyond the slider.
+    QRegion SliderRows(const QRect& was, const QRect& is) const {
+        const int w = width();
+        const int margin = w / 2;
+        QRegion rows = QRegion(0, was.top(), w, was.height()).xored(QRegion(0, is.top(), w, is.height()));
+        for (const QRect& s : {was, is}) {
+            for (const int y : {s.top(), s.center().y(), s.bottom()}) {
+                rows += QRect(0, y - margin, w, 2 * margin + 1);
+            }
+        }
+        return rows;
+    }
+
     struct Look {
         bool valid = false;
         QRect slider;
@@ -149,6 +163,17 @@ int ShiftStateOf(Qt::KeyboardModifiers modifiers) {
     return s;
 }
 
+QFont TermView::ViewFont(bool shaped) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (!shaped) {
+        // A fixed-pitch font has neither kerning nor ligatures for the teleprinter's characters: the text shaper
+        // would only put each glyph one cell after the other, which the plain glyph advances do as well, and it
+        // was the largest part of laying out and drawing the received text.
+        f.setStyleStrategy(QFont::PreferNoShaping);
+    }
+    return f;
+}
+
 TermView::TermView(QWidget* parent) : QPlainTextEdit(parent) {
     setObjectName(QStringLiteral("txtTerm"));
     setReadOnly(true);
@@ -156,7 +181,7 @@ TermView::TermView(QWidget* parent) : QPlainTextEdit(parent) {
     setUndoRedoEnabled(false);
     setContextMenuPolicy(Qt::NoContextMenu);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setFont(ViewFont());
     QPalette p = palette();
     p.setColor(QPalette::Base, QColor(0, 0, 32));
     p.setColor(QPalette::Text, QColor(255, 255, 0));

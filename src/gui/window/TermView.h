@@ -33,6 +33,8 @@ public:
     // "Text" panel follows the same pace.
     static constexpr int kFlushMs = 90;
     explicit TermView(QWidget* parent = nullptr);
+    // The view's font: the system's fixed-pitch font, drawn without the text shaper unless `shaped`.
+    static QFont ViewFont(bool shaped = false);
 
     void setInteractions(ViewInteractions* interactions) { interactions_ = interactions; }
     // The display's pause: while paused, written text does not pull the view to its end.

@@ -156,6 +156,40 @@ TEST(ScrollBack, WritesLeaveOnTheScreenWhatTheViewHolds) {
     EXPECT_LT(bar->value(), bar->maximum());
 }
 
+// The view draws its fixed-pitch text without the text shaper: every character the decoder can send, plain, bold
+// and in each colour, looks exactly as the shaper would have drawn it.
+TEST(ScrollBack, TextDrawnWithoutTheShaperLooksAsShaped) {
+    test::OffscreenApp();
+    TermView v;
+    v.resize(900, 300);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    v.clearFocus();  // no caret
+    ASSERT_TRUE(v.font().styleStrategy() & QFont::PreferNoShaping);
+    std::string all;
+    for (int c = 0x20; c < 0x100; ++c) {
+        if (c < 0x7f || c >= 0xa0) {
+            all += static_cast<char>(c);
+        }
+    }
+    for (std::size_t at = 0; at < all.size(); at += 60) {
+        v.append(all.substr(at, 60), kYellow, false);
+        v.append(" " + all.substr(at, 20), kRed, true);
+        v.append("\n", kYellow, false);
+    }
+    v.append("ZCZC WIND GALE NNNN == VVV = = <5> 12:34:56", kMagenta, true);
+    const auto drawn = [&v](bool shaped) {
+        v.setFont(TermView::ViewFont(shaped));
+        v.flush();
+        QApplication::processEvents();
+        return v.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage unshaped = drawn(false);
+    const QImage shaped = drawn(true);
+    ASSERT_EQ(unshaped.size(), shaped.size());
+    EXPECT_TRUE(unshaped == shaped);
+}
+
 TEST(ScrollBack, TheLineBeingWrittenIsNeverCutHoweverLong) {
     test::OffscreenApp();
     TermView v;
