@@ -27,9 +27,9 @@ Renderer::Renderer(const OptionRecord& options, const Clock& clock, TerminalView
 void Renderer::Reset() {
     State& rx = rx_;
     rx.LastChars = {kCr, kCr};
-    rx.AtLineStart = rx.LineBreakOwed = rx.OwedBreakDeferred = rx.AtWordStart = rx.WordMatched = rx.AtWordEnd =
-        rx.NewLineDue = true;
-    rx.InMessage = rx.MatchInProgress = false;
+    rx.AtLineStart = rx.LineBreakOwed = rx.OwedBreakDeferred = rx.AtWordStart = rx.NewLineDue = true;
+    // No word has matched yet: a full-word keyword's beginning as the first word is no keyword.
+    rx.InMessage = rx.MatchInProgress = rx.WordMatched = rx.AtWordEnd = false;
     rx.PendingText.clear();
 }
 
@@ -539,6 +539,15 @@ void Renderer::keywordCompletion(MarkerEntry& e) {
     // The Morse markers carry their colour in their own slot; they are written bold in it like any keyword.
     const Colour colour = e.EntryColour ? *e.EntryColour : e.MorseColour.value_or(kYellow);
     WriteHighlighted(rx.PendingText, colour);
+    // The keyword is on the line now: what begins after it is at neither a line start (a ZCZC right after it is
+    // text) nor a word start. An entry that began before the keyword, where it was, goes on.
+    const std::uint32_t others = inProgressMask_ & ~bit(rx.ScanIndex);
+    if ((others & lineStartMask_) == 0) {
+        rx.AtLineStart = false;
+    }
+    if ((others & wordStartMask_) == 0) {
+        rx.AtWordStart = false;
+    }
     // With AutoCwLin a Morse marker ends its line: the next text starts a new one.
     rx.LineBreakOwed = !e.EntryColour && e.MorseColour && options_.AutoCwLin;
     commonEnd(e);

@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -38,18 +40,37 @@ std::size_t lowerCount(std::string_view t) {
     return n;
 }
 
-// The upper-case letters of t, the message separators' own words left out.
-std::size_t upperCount(std::string_view t) {
-    std::size_t n = 0;
+// How often each upper-case letter occurs in t.
+std::array<long, 26> upperCounts(std::string_view t) {
+    std::array<long, 26> n{};
     for (char c : t) {
-        n += (c >= 'A' && c <= 'Z') ? 1 : 0;
-    }
-    for (const std::string_view separator : {"--------------------- NEW MSG", "--------------------- END MSG"}) {
-        for (std::size_t at = t.find(separator); at != std::string_view::npos; at = t.find(separator, at + 1)) {
-            n -= 6;
+        if (c >= 'A' && c <= 'Z') {
+            ++n[static_cast<std::size_t>(c - 'A')];
         }
     }
     return n;
+}
+
+// Whether the log holds the received upper-case letters each once, besides the words of the separators the
+// renderer wrote ("NEW MSG", "END MSG": as many more W as it opened messages, D as it ended them, and M, N, E, S
+// and G for both). Counted, not searched for, so that text that spells out a separator counts like any other.
+bool UpperCaseKept(std::string_view received, std::string_view log) {
+    const std::array<long, 26> sent = upperCounts(received);
+    const std::array<long, 26> got = upperCounts(log);
+    const auto delta = [&](char c) {
+        return got[static_cast<std::size_t>(c - 'A')] - sent[static_cast<std::size_t>(c - 'A')];
+    };
+    const long opened = delta('W');
+    const long ended = delta('D');
+    const std::array<std::string_view, 2> words = {"NEW MSG", "END MSG"};
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        const long expected = opened * std::count(words[0].begin(), words[0].end(), c) +
+                              ended * std::count(words[1].begin(), words[1].end(), c);
+        if (delta(c) != expected) {
+            return false;
+        }
+    }
+    return opened >= 0 && ended >= 0;
 }
 
 // The receive side's message feed straight into a recorder on the same thread.
@@ -245,11 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (logLower != expectedLower || !viewWhole) {
             fail("received text lost");
         }
-        // Counted as the pipeline sees the text, without its zero and line-feed bytes, which it drops: a
-        // separator's words the text spells out across them are left out in both counts.
-        std::string seen = fed;
-        std::erase_if(seen, [](char c) { return c == '\0' || c == '\n'; });
-        if (upperCount(logText) != upperCount(seen)) {
+        if (!UpperCaseKept(fed, logText)) {
             fail("a marker or keyword lost or doubled received text");
         }
     } else if (logLower > expectedLower || !viewWhole) {

@@ -191,14 +191,19 @@ TEST_F(MarkerTest, MessageAtLineStartIsFramedBySeparators) {
     EXPECT_EQ(rig.pipeline.renderer().MessageCount(), 1);
 }
 
+// A ZCZC after the line's first word is not at a line start, whether or not that word was a keyword.
 TEST_F(MarkerTest, ZczcCountsOnlyAtALineStartUnlessAnywhere) {
-    for (int blocs : {1, 2}) {
-        Rig r;
-        r.options.MesgBlocs = {blocs, 0};
-        r.pipeline.renderer().BuildMarkers();
-        r.feed("AB ZCZC X");
-        EXPECT_EQ(r.view.runsIn(kMagenta, true).size(), blocs == 2 ? 1u : 0u) << blocs;
-        EXPECT_EQ(r.pipeline.renderer().MessageCount(), blocs == 2 ? 1 : 0);
+    for (const char* text : {"AB ZCZC X", "WIND ZCZC X", "GALEZCZC X", "ZCGALEZCZC X"}) {
+        for (int blocs : {1, 2}) {
+            Rig r;
+            r.options.MesgBlocs = {blocs, 0};
+            r.options.Keywords[0] = KeywordSlot{"WIND", 2};
+            r.options.Keywords[1] = KeywordSlot{"GALE", 0};
+            r.pipeline.renderer().BuildMarkers();
+            r.feed(text);
+            EXPECT_EQ(r.view.runsIn(kMagenta, true).size(), blocs == 2 ? 1u : 0u) << text << " " << blocs;
+            EXPECT_EQ(r.pipeline.renderer().MessageCount(), blocs == 2 ? 1 : 0) << text << " " << blocs;
+        }
     }
 }
 
@@ -298,9 +303,11 @@ TEST_F(MarkerTest, MatchModes) {
         std::vector<std::string> highlighted;
     };
     const Case cases[] = {
-        {0, "XABCX ", {"ABC"}}, {1, "XABCX ", {}},        {2, "XABCX ", {}},   {1, "Q ABCD ", {"ABC"}},
-        {1, "ABCD ", {"ABC"}},  {2, "Q ABC K", {"ABC "}}, {2, "Q ABCX K", {}}, {2, "Q ABC\r\nK", {"ABC\n"}},
-        {0, "AABC ", {}},  // the second A is not tried again
+        {0, "XABCX ", {"ABC"}},  {1, "XABCX ", {}},        {2, "XABCX ", {}},   {1, "Q ABCD ", {"ABC"}},
+        {1, "ABCD ", {"ABC"}},   {2, "Q ABC K", {"ABC "}}, {2, "Q ABCX K", {}}, {2, "Q ABC\r\nK", {"ABC\n"}},
+        {0, "AABC ", {}},         // the second A is not tried again
+        {2, "AB K", {}},          // the first word, a keyword's beginning, is no keyword
+        {1, "ABCABC ", {"ABC"}},  // the second ABC does not begin a word
     };
     for (const Case& c : cases) {
         Rig r;
