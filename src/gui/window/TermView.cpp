@@ -351,6 +351,17 @@ void TermView::write(std::size_t budget) {
     }
 }
 
+void TermView::resizeEvent(QResizeEvent* event) {
+    // The editor keeps the first line in sight where it was: a view following the end, made smaller (the window
+    // resized, the alarm bar shown above it), would hide its newest lines until more text came.
+    QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QPlainTextEdit::resizeEvent(event);
+    if (atEnd && (pause_ == nullptr || !pause_->paused())) {
+        bar->setValue(bar->maximum());
+    }
+}
+
 QString TermView::plainTextNow() {
     flush();
     return toPlainText();

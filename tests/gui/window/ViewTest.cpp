@@ -190,6 +190,34 @@ TEST(ScrollBack, TextDrawnWithoutTheShaperLooksAsShaped) {
     EXPECT_TRUE(unshaped == shaped);
 }
 
+// A view that follows the end still shows it when it is made smaller (a window resized, the alarm bar shown above
+// it), though no text comes after; one scrolled back keeps its place.
+TEST(ScrollBack, AViewAtItsEndStaysThereWhenItShrinks) {
+    test::OffscreenApp();
+    TermView v;
+    v.resize(420, 300);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    for (int n = 0; n < 60; ++n) {
+        v.append("\n" + Line(n), kYellow, false);
+    }
+    v.flush();
+    QApplication::processEvents();
+    QScrollBar* bar = v.verticalScrollBar();
+    ASSERT_EQ(bar->value(), bar->maximum());
+    for (const int height : {240, 180}) {
+        v.resize(420, height);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum()) << height;
+        EXPECT_EQ(v.visibleRange().second, v.document()->characterCount()) << height;
+    }
+    bar->setValue(bar->maximum() / 2);
+    const int place = bar->value();
+    v.resize(420, 150);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->value(), place);
+}
+
 TEST(ScrollBack, TheLineBeingWrittenIsNeverCutHoweverLong) {
     test::OffscreenApp();
     TermView v;
