@@ -168,7 +168,7 @@ QFont TermView::ViewFont(bool shaped) {
     if (!shaped) {
         // A fixed-pitch font has neither kerning nor ligatures for the teleprinter's characters: the text shaper
         // would only put each glyph one cell after the other, which the plain glyph advances do as well, and it
-        // was the largest part of laying out and drawing the received text.
+        // took a good part of the time spent laying out and drawing the received text.
         f.setStyleStrategy(QFont::PreferNoShaping);
     }
     return f;
