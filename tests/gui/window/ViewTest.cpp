@@ -36,6 +36,15 @@ std::string Line(int n) {
     return "L" + std::to_string(n) + " WIND NW 5 GALE 8 SEA ROUGH";
 }
 
+// Shows the view at the size, with no caret (the focus elsewhere); whether it was exposed.
+bool Shown(TermView& v, QSize size) {
+    v.resize(size);
+    v.show();
+    const bool exposed = QTest::qWaitForWindowExposed(&v);
+    v.clearFocus();
+    return exposed;
+}
+
 int Blocks(TermView& v) {
     v.flush();
     return v.document()->blockCount();
@@ -93,10 +102,7 @@ TEST(ScrollBack, TheViewKeepsItsNewestWholeLinesUpToTheLimitAndLetsTheOldestGoIn
 TEST(ScrollBack, WritesLeaveOnTheScreenWhatTheViewHolds) {
     test::OffscreenApp();
     TermView v;
-    v.resize(420, 180);
-    v.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
-    v.clearFocus();  // no caret
+    ASSERT_TRUE(Shown(v, {420, 180}));
     const auto sameAsDrawnAfresh = [&v] {
         QApplication::processEvents();
         const QImage shown = QGuiApplication::primaryScreen()
@@ -161,10 +167,7 @@ TEST(ScrollBack, WritesLeaveOnTheScreenWhatTheViewHolds) {
 TEST(ScrollBack, TextDrawnWithoutTheShaperLooksAsShaped) {
     test::OffscreenApp();
     TermView v;
-    v.resize(900, 300);
-    v.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
-    v.clearFocus();  // no caret
+    ASSERT_TRUE(Shown(v, {900, 300}));
     ASSERT_TRUE(v.font().styleStrategy() & QFont::PreferNoShaping);
     std::string all;
     for (int c = 0x20; c < 0x100; ++c) {
@@ -195,9 +198,7 @@ TEST(ScrollBack, TextDrawnWithoutTheShaperLooksAsShaped) {
 TEST(ScrollBack, AViewAtItsEndStaysThereWhenItShrinks) {
     test::OffscreenApp();
     TermView v;
-    v.resize(420, 300);
-    v.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&v));
+    ASSERT_TRUE(Shown(v, {420, 300}));
     for (int n = 0; n < 60; ++n) {
         v.append("\n" + Line(n), kYellow, false);
     }
