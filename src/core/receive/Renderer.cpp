@@ -184,7 +184,9 @@ void Renderer::renderChar(char cur) {
     if (prev == kCr || prev == ' ') {
         rx.AtWordStart = true;
     }
-    rx.OwedBreakDeferred = cur == kCr && rx.LineBreakOwed;
+    // The line end owed after an end marker is left to a CR that follows it, unless characters held before that CR
+    // are written first ("NNNNN" then CR: the last N goes on a line of its own, not after the separator).
+    rx.OwedBreakDeferred = cur == kCr && rx.LineBreakOwed && rx.PendingText.empty();
     if (prev == kCr) {
         rx.AtLineStart = true;
     }
@@ -208,10 +210,15 @@ void Renderer::renderChar(char cur) {
 }
 
 void Renderer::writeHeld(std::string_view held) {
+    startReceivedText();
+    plainRun_ += held;  // ordinary text, written with the run at the next other output
+}
+
+// Before received text is written, plain or highlighted: the line break owed after an end marker or a Morse marker,
+// and the new line due after a line end.
+void Renderer::startReceivedText() {
     State& rx = rx_;
-    // The line end after an end marker is left to a CR that follows it, unless characters held before that CR are
-    // written now ("NNNNN" then CR: the last N goes on a line of its own, not after the separator).
-    if (rx.LineBreakOwed && (!rx.OwedBreakDeferred || !held.empty())) {
+    if (rx.LineBreakOwed && !rx.OwedBreakDeferred) {
         StartNewLine();
         rx.NewLineDue = false;
     }
@@ -219,7 +226,6 @@ void Renderer::writeHeld(std::string_view held) {
         StartNewLine();
         rx.NewLineDue = false;
     }
-    plainRun_ += held;  // ordinary text, written with the run at the next other output
     rx.LineBreakOwed = false;
 }
 
@@ -533,9 +539,7 @@ inline bool Renderer::scan(char cur) {
 
 void Renderer::keywordCompletion(MarkerEntry& e) {
     State& rx = rx_;
-    if (rx.NewLineDue) {
-        StartNewLine();
-    }
+    startReceivedText();
     // The Morse markers carry their colour in their own slot; they are written bold in it like any keyword.
     const Colour colour = e.EntryColour ? *e.EntryColour : e.MorseColour.value_or(kYellow);
     WriteHighlighted(rx.PendingText, colour);

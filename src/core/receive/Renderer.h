@@ -78,6 +78,8 @@ private:
     void renderChar(char cur);
     // Held characters that turned out to be ordinary text, after the line break owed or due before them.
     void writeHeld(std::string_view held);
+    // The line break owed or due before received text that is about to be written.
+    void startReceivedText();
     std::size_t plainRunLength(std::string_view text) const;
     // The run search's steps and the scan are defined inline beside their one caller: they are taken once per
     // run or character, and a call each cost more than the work on short text.

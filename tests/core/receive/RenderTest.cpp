@@ -245,6 +245,7 @@ TEST_F(MarkerTest, CharactersHeldBeforeAMarkerAreKept) {
         {"a keyword ending in NNNN's first N", "PAN", 1, "ZCZC AB12\r\nPANNNNN\r\nNEXT", "PAN"},
         {"a keyword that is ZCZC's first half", "ZC", 1, "X\r\nZCZC AB12\r\nNNNN\r\n", "ZC"},
         {"an N more than NNNN, then a line end", "GALE", 1, "ZCZC AB12\r\nX\r\nNNNNN\r\nNEXT", "X"},
+        {"a keyword right after NNNN", "GALE", 1, "ZCZC AB12\r\nX\r\nNNNNGALE 5\r\nNEXT", "X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
