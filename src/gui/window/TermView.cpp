@@ -163,14 +163,12 @@ int ShiftStateOf(Qt::KeyboardModifiers modifiers) {
     return s;
 }
 
-QFont TermView::ViewFont(bool shaped) {
+QFont TermView::ViewFont() {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (!shaped) {
-        // A fixed-pitch font has neither kerning nor ligatures for the teleprinter's characters: the text shaper
-        // would only put each glyph one cell after the other, which the plain glyph advances do as well, and it
-        // took a good part of the time spent laying out and drawing the received text.
-        f.setStyleStrategy(QFont::PreferNoShaping);
-    }
+    // A fixed-pitch font has neither kerning nor ligatures for the teleprinter's characters: the text shaper would
+    // only put each glyph one cell after the other, which the plain glyph advances do as well, and it took a good
+    // part of the time spent laying out and drawing the received text.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -281,7 +279,7 @@ bool TermView::trim() {
     trimming_ = true;
     c.removeSelectedText();
     trimming_ = false;
-    if (pause_ != nullptr && pause_->paused()) {
+    if (paused()) {
         bar->setValue(std::max(0, top - removedLines));
     }
     return true;
@@ -335,7 +333,7 @@ void TermView::write(std::size_t budget) {
     }
     emit layout->documentSizeChanged(layout->documentSize());
     const bool trimmed = trim();  // a trim asks for the whole view itself
-    if (pause_ == nullptr || !pause_->paused()) {
+    if (!paused()) {
         QScrollBar* bar = verticalScrollBar();
         bar->setValue(bar->maximum());
     }
@@ -357,7 +355,7 @@ void TermView::resizeEvent(QResizeEvent* event) {
     QScrollBar* bar = verticalScrollBar();
     const bool atEnd = bar->value() == bar->maximum();
     QPlainTextEdit::resizeEvent(event);
-    if (atEnd && (pause_ == nullptr || !pause_->paused())) {
+    if (atEnd && !paused()) {
         bar->setValue(bar->maximum());
     }
 }

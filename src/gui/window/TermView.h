@@ -33,8 +33,8 @@ public:
     // "Text" panel follows the same pace.
     static constexpr int kFlushMs = 90;
     explicit TermView(QWidget* parent = nullptr);
-    // The view's font: the system's fixed-pitch font, drawn without the text shaper unless `shaped`.
-    static QFont ViewFont(bool shaped = false);
+    // The view's font: the system's fixed-pitch font, drawn without the text shaper.
+    static QFont ViewFont();
 
     void setInteractions(ViewInteractions* interactions) { interactions_ = interactions; }
     // The display's pause: while paused, written text does not pull the view to its end.
@@ -89,6 +89,7 @@ private:
 
     ViewInteractions* interactions_ = nullptr;
     const DisplayPause* pause_ = nullptr;
+    bool paused() const { return pause_ != nullptr && pause_->paused(); }
     PendingText pending_{kDefaultViewLines};  // what waits to be written, Latin-1
     bool clearPending_ = false;
     quint32 lastKey_ = 0;

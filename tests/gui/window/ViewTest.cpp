@@ -182,7 +182,9 @@ TEST(ScrollBack, TextDrawnWithoutTheShaperLooksAsShaped) {
     }
     v.append("ZCZC WIND GALE NNNN == VVV = = <5> 12:34:56", kMagenta, true);
     const auto drawn = [&v](bool shaped) {
-        v.setFont(TermView::ViewFont(shaped));
+        QFont f = TermView::ViewFont();
+        f.setStyleStrategy(shaped ? QFont::PreferDefault : QFont::PreferNoShaping);
+        v.setFont(f);
         v.flush();
         QApplication::processEvents();
         return v.grab().toImage().convertToFormat(QImage::Format_RGB32);
